@@ -1,0 +1,10 @@
+// VeskCheckCRC: the CRC-16 of a block of the caller's memory against a value.
+#include "engine/crc.h"
+#include "engine/result.h"
+
+extern "C" ResultCode VESKAPI VeskCheckCRC(const uint8_t* pBlock, uint32_t blockLength, uint32_t oldCRC) {
+  // A null block is only meaningful when it is empty.
+  if (pBlock == nullptr && blockLength != 0) return VeskErrParameter;
+  const uint16_t crc = blockLength ? vesk::crc16(pBlock, blockLength) : 0;
+  return crc == static_cast<uint16_t>(oldCRC) ? VeskOk : VeskErrCrc;
+}

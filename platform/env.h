@@ -1,0 +1,99 @@
+// Everything the library asks of the operating system goes through Env: file
+// access with its sharing modes, directory listing, file times, the
+// file-backed registry store, the clock and a pseudo-random source. One POSIX
+// implementation serves the library; tests swap in a fault-injecting one
+// (platform/fault_env.h) to prove every failure path.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vesk::platform {
+
+// An open file. Reads and writes are positioned; the object owns the
+// descriptor and its lock, and the destructor closes it if close() was not
+// called.
+class File {
+ public:
+  virtual ~File() = default;
+  // Reads up to n bytes at offset; *got receives how many were read (fewer
+  // only at the end of the file). False on an I/O failure.
+  virtual bool readAt(uint64_t offset, void* buffer, size_t n, size_t* got) = 0;
+  // Writes all n bytes at offset (a hole before it reads as zeros).
+  virtual bool writeAt(uint64_t offset, const void* buffer, size_t n) = 0;
+  // The current size of the file.
+  virtual bool size(uint64_t* out) = 0;
+  // Changes the file's size (cuts or extends with zeros).
+  virtual bool setSize(uint64_t length) = 0;
+  // Closes the file and releases its lock; false if closing failed. Further
+  // calls fail.
+  virtual bool close() = 0;
+};
+
+enum class OpenMode {
+  Read,    // read only, shares everything, takes no lock
+  Update,  // read and write an existing file, exclusive lock held while open
+  Create,  // create or truncate, read and write, exclusive lock held while open
+};
+
+// Why an open failed.
+enum class OpenError { None, NotFound, Locked, Denied, Other };
+
+struct DirEntry {
+  std::string name;
+  bool hidden = false;     // the name starts with "."
+  bool system = false;     // neither a regular file nor a directory
+  bool directory = false;  // a subdirectory (links judged by their target)
+};
+
+struct FileTimes {
+  uint64_t size = 0;
+  int64_t modified = 0;  // seconds since 1970, UTC
+  int64_t created = 0;   // birth time where kept, else the modification time
+};
+
+struct UtcTime {
+  uint16_t year = 0;
+  uint8_t month = 0, day = 0, hour = 0, minute = 0, second = 0;
+};
+
+class Env {
+ public:
+  virtual ~Env() = default;
+
+  virtual std::unique_ptr<File> open(const std::string& path, OpenMode mode, OpenError* why) = 0;
+  virtual bool exists(const std::string& path) = 0;
+  virtual bool isDirectory(const std::string& path) = 0;
+  virtual bool remove(const std::string& path) = 0;
+  virtual bool rename(const std::string& from, const std::string& to) = 0;
+  // A path in `directory` that no file has yet.
+  virtual bool tempName(const std::string& directory, std::string* out) = 0;
+  // Every entry of a directory ("*.*"), without "." and "..".
+  virtual bool listDirectory(const std::string& directory, std::vector<DirEntry>* out) = 0;
+  virtual bool fileTimes(const std::string& path, FileTimes* out) = 0;
+  // Reads a whole small text file (at most maxBytes; larger is a failure).
+  virtual bool readTextFile(const std::string& path, size_t maxBytes, std::string* out) = 0;
+  // Replaces a file's contents atomically (temporary file, then rename).
+  virtual bool writeFileAtomically(const std::string& path, const std::string& contents) = 0;
+  // The environment variable's value, or empty when unset.
+  virtual std::string getEnv(const char* name) = 0;
+  // The path of the loaded library itself.
+  virtual std::string modulePath() = 0;
+  virtual UtcTime nowUtc() = 0;
+  virtual uint32_t random() = 0;
+};
+
+// The Env the library uses: the POSIX one unless a test installed another.
+Env& env();
+// Installs an Env for tests (null restores the default); returns the previous.
+Env* setEnvForTesting(Env* replacement);
+// The POSIX implementation, a process-wide singleton.
+Env& posixEnv();
+
+// The separator the library appends, and whether c counts as one.
+constexpr char kSeparator = '/';
+inline bool isSeparator(char c) { return c == '/' || c == '\\'; }
+
+}  // namespace vesk::platform

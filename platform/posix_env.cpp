@@ -1,0 +1,284 @@
+// The POSIX implementation of Env. This file and its siblings in platform/
+// are the only code of the library that calls the operating system.
+#include <dirent.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <random>
+
+#include "platform/env.h"
+
+namespace vesk::platform {
+namespace {
+
+class PosixFile final : public File {
+ public:
+  explicit PosixFile(int fd) : fd_(fd) {}
+  ~PosixFile() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  bool readAt(uint64_t offset, void* buffer, size_t n, size_t* got) override {
+    *got = 0;
+    if (fd_ < 0) return false;
+    char* p = static_cast<char*>(buffer);
+    while (*got < n) {
+      ssize_t r = ::pread(fd_, p + *got, n - *got, static_cast<off_t>(offset + *got));
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        return false;
+      }
+      if (r == 0) break;
+      *got += static_cast<size_t>(r);
+    }
+    return true;
+  }
+
+  bool writeAt(uint64_t offset, const void* buffer, size_t n) override {
+    if (fd_ < 0) return false;
+    const char* p = static_cast<const char*>(buffer);
+    size_t done = 0;
+    while (done < n) {
+      ssize_t w = ::pwrite(fd_, p + done, n - done, static_cast<off_t>(offset + done));
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        return false;
+      }
+      if (w == 0) return false;
+      done += static_cast<size_t>(w);
+    }
+    return true;
+  }
+
+  bool size(uint64_t* out) override {
+    struct stat st;
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0) return false;
+    *out = static_cast<uint64_t>(st.st_size);
+    return true;
+  }
+
+  bool setSize(uint64_t length) override {
+    return fd_ >= 0 && ::ftruncate(fd_, static_cast<off_t>(length)) == 0;
+  }
+
+  bool close() override {
+    if (fd_ < 0) return false;
+    int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0;  // closing the descriptor releases its flock
+  }
+
+ private:
+  int fd_;
+};
+
+OpenError classify(int err) {
+  switch (err) {
+    case ENOENT:
+    case ENOTDIR:
+      return OpenError::NotFound;
+    case EWOULDBLOCK:
+      return OpenError::Locked;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return OpenError::Denied;
+    default:
+      return OpenError::Other;
+  }
+}
+
+class PosixEnv final : public Env {
+ public:
+  std::unique_ptr<File> open(const std::string& path, OpenMode mode, OpenError* why) override {
+    OpenError ignored;
+    if (why == nullptr) why = &ignored;
+    *why = OpenError::None;
+    int flags = O_CLOEXEC;
+    switch (mode) {
+      case OpenMode::Read: flags |= O_RDONLY; break;
+      case OpenMode::Update: flags |= O_RDWR; break;
+      case OpenMode::Create: flags |= O_RDWR | O_CREAT; break;
+    }
+    int fd = ::open(path.c_str(), flags, 0666);
+    if (fd < 0) {
+      *why = classify(errno);
+      return nullptr;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+      ::close(fd);
+      *why = OpenError::Other;
+      return nullptr;
+    }
+    if (mode != OpenMode::Read) {
+      // One writer at a time, in this process or another: the lock belongs
+      // to this open file description and goes away when it is closed.
+      if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        *why = errno == EWOULDBLOCK ? OpenError::Locked : OpenError::Other;
+        ::close(fd);
+        return nullptr;
+      }
+      // Truncate only once the lock is ours, never under another writer.
+      if (mode == OpenMode::Create && ::ftruncate(fd, 0) != 0) {
+        *why = OpenError::Other;
+        ::close(fd);
+        return nullptr;
+      }
+    }
+    return std::make_unique<PosixFile>(fd);
+  }
+
+  bool exists(const std::string& path) override {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+  }
+
+  bool isDirectory(const std::string& path) override {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  }
+
+  bool remove(const std::string& path) override { return ::unlink(path.c_str()) == 0; }
+
+  bool rename(const std::string& from, const std::string& to) override {
+    return ::rename(from.c_str(), to.c_str()) == 0;
+  }
+
+  bool tempName(const std::string& directory, std::string* out) override {
+    std::string dir = directory.empty() ? std::string(".") : directory;
+    if (!isSeparator(dir.back())) dir += kSeparator;
+    std::string pattern = dir + "veskXXXXXX";
+    int fd = ::mkstemp(pattern.data());
+    if (fd < 0) return false;
+    ::close(fd);
+    *out = pattern;
+    return true;
+  }
+
+  bool listDirectory(const std::string& directory, std::vector<DirEntry>* out) override {
+    out->clear();
+    DIR* d = ::opendir(directory.empty() ? "." : directory.c_str());
+    if (d == nullptr) return false;
+    std::string base = directory;
+    if (!base.empty() && !isSeparator(base.back())) base += kSeparator;
+    while (struct dirent* e = ::readdir(d)) {
+      if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+      DirEntry item;
+      item.name = e->d_name;
+      item.hidden = item.name[0] == '.';
+      struct stat st;
+      if (::stat((base + item.name).c_str(), &st) == 0) {
+        item.directory = S_ISDIR(st.st_mode);
+        item.system = !S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode);
+      } else {
+        item.system = true;  // a dangling link: nothing that can be read
+      }
+      out->push_back(std::move(item));
+    }
+    ::closedir(d);
+    return true;
+  }
+
+  bool fileTimes(const std::string& path, FileTimes* out) override {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return false;
+    out->size = static_cast<uint64_t>(st.st_size);
+    out->modified = static_cast<int64_t>(st.st_mtime);
+    out->created = out->modified;
+#if defined(STATX_BTIME)
+    struct statx sx;
+    if (::statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME))
+      out->created = static_cast<int64_t>(sx.stx_btime.tv_sec);
+#endif
+    return true;
+  }
+
+  bool readTextFile(const std::string& path, size_t maxBytes, std::string* out) override {
+    out->clear();
+    OpenError why;
+    auto f = open(path, OpenMode::Read, &why);
+    if (!f) return false;
+    uint64_t sz = 0;
+    if (!f->size(&sz) || sz > maxBytes) return false;
+    out->resize(static_cast<size_t>(sz));
+    size_t got = 0;
+    if (!f->readAt(0, out->data(), out->size(), &got)) return false;
+    out->resize(got);
+    return true;
+  }
+
+  bool writeFileAtomically(const std::string& path, const std::string& contents) override {
+    std::string dir = ".";
+    size_t cut = path.find_last_of("/\\");
+    if (cut != std::string::npos) dir = path.substr(0, cut == 0 ? 1 : cut);
+    std::string tmp;
+    if (!tempName(dir, &tmp)) return false;
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    bool ok = fd >= 0;
+    if (ok) {
+      PosixFile f(fd);
+      ok = f.writeAt(0, contents.data(), contents.size()) && ::fsync(fd) == 0 && f.close();
+    }
+    if (ok) ok = ::rename(tmp.c_str(), path.c_str()) == 0;
+    if (!ok) ::unlink(tmp.c_str());
+    return ok;
+  }
+
+  std::string getEnv(const char* name) override {
+    const char* v = std::getenv(name);
+    return v ? std::string(v) : std::string();
+  }
+
+  std::string modulePath() override {
+    Dl_info info;
+    if (::dladdr(reinterpret_cast<void*>(&posixEnv), &info) != 0 && info.dli_fname != nullptr)
+      return info.dli_fname;
+    return std::string();
+  }
+
+  UtcTime nowUtc() override {
+    std::time_t now = std::time(nullptr);
+    struct tm tm;
+    ::gmtime_r(&now, &tm);
+    UtcTime t;
+    t.year = static_cast<uint16_t>(tm.tm_year + 1900);
+    t.month = static_cast<uint8_t>(tm.tm_mon + 1);
+    t.day = static_cast<uint8_t>(tm.tm_mday);
+    t.hour = static_cast<uint8_t>(tm.tm_hour);
+    t.minute = static_cast<uint8_t>(tm.tm_min);
+    t.second = static_cast<uint8_t>(tm.tm_sec > 59 ? 59 : tm.tm_sec);
+    return t;
+  }
+
+  uint32_t random() override { return static_cast<uint32_t>(rng_()); }
+
+ private:
+  std::minstd_rand rng_{static_cast<unsigned>(std::time(nullptr)) ^ static_cast<unsigned>(::getpid())};
+};
+
+Env* g_override = nullptr;
+
+}  // namespace
+
+Env& posixEnv() {
+  static PosixEnv instance;
+  return instance;
+}
+
+Env& env() { return g_override ? *g_override : posixEnv(); }
+
+Env* setEnvForTesting(Env* replacement) {
+  Env* previous = g_override;
+  g_override = replacement;
+  return previous;
+}
+
+}  // namespace vesk::platform
