@@ -1,0 +1,84 @@
+// The common container of catalogs, language, type and FPT files.
+//
+//   0    marker "S" (standard) or "U" (user), kind code "CAT"/"RES"/"TYP"/"FPT"
+//   4    description text (252 bytes), 256 creator text (256), 512 URL text (256)
+//   768  resDescScope u8, resDescIndex u24, resCreScope u8, resCreIndex u24
+//   776  majorDataVer u16, year u16, month, day, hour, minute, second,
+//        minorDataVer, majorFmtVer, minorFmtVer (u8 each)
+//   788  header length: u16 in the old layout, u32 in the new
+//   790/792  header CRC u16, then data offset u32 and data length u32
+//   800/802  end of the common header; language, type and FPT files follow it
+//            with their resource identity (refID, 8 bytes, and scope, u8),
+//            then every kind with its kind header and index arrays.
+//
+// The header region runs from 0 to the end of the last index array (the
+// header length). The data block starts at the data offset with its CRC
+// (u16) and holds the records: key (3 bytes in language files, 2 elsewhere),
+// body length u16, body. Index entries hold the offsets of record keys.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+
+#include "engine/file_info.h"
+
+namespace vesk {
+
+struct KindFacts {
+  const char* code;    // stored kind code
+  const char* banner;  // description used in the banner text
+  uint8_t lowestFmt;   // the lowest format is the one in the old layout
+  uint8_t highestFmt;
+};
+
+// Facts of kinds 1..4; null for any other code.
+const KindFacts* kindFacts(uint32_t fileType);
+
+inline bool hasIdentity(uint32_t fileType) { return fileType >= 2 && fileType <= 4; }
+bool isOldLayout(const FileInfo& info);
+// Offset of the header CRC field, and the size of the common header.
+inline uint32_t headerCrcOffset(const FileInfo& info) { return isOldLayout(info) ? 790 : 792; }
+inline uint32_t commonHeaderSize(const FileInfo& info) { return isOldLayout(info) ? 800 : 802; }
+
+// Reads and checks the common header (and the resource identity of kinds
+// that have one), verifying both CRCs when asked.
+ResultCode readCommonHeader(FileInfo& info, bool checkCrc);
+
+// Sets up the header of a new file in memory at the given format.
+void initNewHeader(FileInfo& info, uint8_t format);
+
+// Rewrites the header region from memory: the common header, the identity,
+// the kind's header and arrays, the final header length and the header CRC.
+ResultCode writeHeaderRegion(FileInfo& info);
+// Computes the data CRC and stores it at the data offset.
+ResultCode writeDataCrc(FileInfo& info);
+
+// CRC-16 over a range of the file, read through the stream.
+ResultCode crcOfFileRange(FileInfo& info, uint64_t offset, uint64_t count, uint16_t initial, uint16_t* crc);
+// The header CRC and the data CRC as the file holds them now.
+ResultCode computeHeaderCrc(FileInfo& info, uint16_t* crc);
+ResultCode checkDataCrc(FileInfo& info);
+
+// Grows the index arrays of one group together by 10 entries (or up to the
+// limit), reserving header room and moving the data block up when the
+// header region would reach into it. VeskErrFileFull at the limit.
+ResultCode growIndexGroup(FileInfo& info, std::initializer_list<IndexArray*> group, uint32_t limit);
+
+// Where a new record goes: the end of the data block.
+inline uint32_t dataBlockEnd(const FileInfo& info) { return info.dataOffset + info.dataLength; }
+// Records that a record was written up to `end`: extends the data block
+// (marking the header dirty) if needed and marks the data dirty.
+ResultCode noteRecordWritten(FileInfo& info, uint64_t end);
+
+// Reads the frame of the record at `offset` (key and body length) and checks
+// that the whole record lies inside the data block; the stream is left at
+// the start of the body. A record outside the block is VeskErrInternal.
+ResultCode readRecordFrame(FileInfo& info, uint32_t offset, uint32_t* key, uint16_t* bodyLength);
+// Checks that a record of bodyLength bytes can start at offset.
+bool recordInsideDataBlock(const FileInfo& info, uint32_t offset, uint32_t bodyLength);
+
+// Back-patches the body length of a record whose length field is at
+// `lengthField`, the body ending at the stream position.
+ResultCode patchRecordLength(FileInfo& info, uint32_t lengthField);
+
+}  // namespace vesk

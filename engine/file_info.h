@@ -1,0 +1,98 @@
+// The handle of one open resource file (catalog, language, type or FPT file):
+// the common header fields in memory, the buffered stream and the kind's own
+// part. Handles live on one process-wide list; a pointer that is not on the
+// list is never dereferenced.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "api/veskap32.h"
+#include "engine/index.h"
+#include "engine/result.h"
+#include "engine/stream.h"
+
+namespace vesk {
+
+// The kind's part of a handle. Its arrays() lists every index array of the
+// kind, so that the engine can move records when the header region grows.
+class KindPart {
+ public:
+  virtual ~KindPart() = default;
+  virtual std::vector<IndexArray*> arrays() = 0;
+
+  // Set for a new file until the kind's file information was set.
+  bool kindInfoPending = false;
+};
+
+}  // namespace vesk
+
+struct FileInfo {
+  static constexpr uint32_t kSignature = 0xF11E;
+
+  uint32_t signature = 0;
+  std::unique_ptr<vesk::Stream> stream;
+  uint32_t fileType = 0;
+  FileInfo* next = nullptr;
+
+  // The three banner texts as the handle holds them (at most 252, 256 and
+  // 256 bytes less the terminator).
+  std::string descText;
+  std::string creatorText;
+  std::string urlText;
+
+  uint32_t resDescIndex = 0;
+  uint32_t resCreIndex = 0;
+  uint32_t lastPosition = 0;
+  uint32_t dataOffset = 0;
+  uint32_t dataLength = 0;
+  uint32_t headerLength = 0;  // while editing: the bytes reserved for the header region
+  uint16_t majorDataVer = 0;
+  uint16_t year = 0;
+  uint16_t headerCrc = 0;
+  uint8_t resDescScope = 0;
+  uint8_t resCreScope = 0;
+  uint8_t majorFmtVer = 0;
+  uint8_t minorFmtVer = 0;
+  uint8_t minorDataVer = 0;
+  uint8_t month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  uint8_t scope = 0;
+  uint8_t refID[8] = {};
+
+  bool user = false;
+  bool modifiable = false;
+  bool hdrInfoPending = false;
+  bool versionPending = false;
+  bool headerDirty = false;
+  bool dataDirty = false;
+  bool emptyEntriesEnabled = false;
+
+  std::string path;  // as given to the call that opened it
+
+  std::unique_ptr<vesk::KindPart> kind;
+
+  // The kind part as its own type; the caller has validated the file type.
+  template <class Part>
+  Part& part() {
+    return static_cast<Part&>(*kind);
+  }
+};
+
+namespace vesk {
+
+// Makes a handle for fileType and links it at the head of the list. A kind
+// without registered operations gives VeskErrUnimplemented together with the
+// half-built handle, which the caller releases.
+ResultCode allocateHandle(uint32_t fileType, FileInfo** out);
+// Checks that the handle is live (and of the kind asked for; 0 accepts any)
+// and moves it to the head of the list.
+ResultCode validateHandle(FileInfo* info, uint32_t fileType);
+// Unlinks and frees a handle (its stream must be closed or is abandoned).
+void releaseHandle(FileInfo*& info);
+
+// The mismatch code for a kind: VeskErrNotCatalog .. VeskErrNotFormatFile.
+ResultCode kindMismatch(uint32_t fileType);
+
+}  // namespace vesk

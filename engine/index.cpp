@@ -1,0 +1,85 @@
+#include "engine/index.h"
+
+namespace vesk {
+namespace {
+
+// Lower bound over entries 1..count: the first entry whose record does not
+// sort before the key; *cmp receives the key's comparison with it.
+ResultCode lowerBound(const IndexArray& array, const RecordCompare& compare, uint32_t* number, int* cmp) {
+  uint32_t lo = 1, hi = array.count + 1;
+  *cmp = 1;
+  int atLo = 1;
+  while (lo < hi) {
+    const uint32_t mid = lo + (hi - lo) / 2;
+    int r = 0;
+    ResultCode rc = compare(array[mid], &r);
+    if (rc != VeskOk) return rc;
+    if (r > 0) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+      atLo = r;
+    }
+  }
+  *number = lo;
+  *cmp = lo <= array.count ? atLo : 1;
+  return VeskOk;
+}
+
+}  // namespace
+
+ResultCode findEqual(const IndexArray& array, const RecordCompare& compare, uint32_t* number) {
+  if (!compare || array.entries.size() < static_cast<size_t>(array.count) + 1) return VeskErrInternal;
+  for (uint32_t i = 1; i <= array.count; ++i) {
+    int r = 0;
+    ResultCode rc = compare(array[i], &r);
+    if (rc != VeskOk) return rc;
+    if (r == 0) {
+      *number = i;
+      return VeskOk;
+    }
+  }
+  return VeskErrNotFound;
+}
+
+ResultCode findSorted(const IndexArray& array, const RecordCompare& compare, uint32_t* number) {
+  if (!compare || array.entries.size() < static_cast<size_t>(array.count) + 1) return VeskErrInternal;
+  if (array.count == 0) return VeskErrNotFound;
+  uint32_t at = 0;
+  int cmp = 0;
+  ResultCode rc = lowerBound(array, compare, &at, &cmp);
+  if (rc != VeskOk) return rc;
+  if (cmp != 0) return VeskErrNotFound;
+  *number = at;
+  return VeskOk;
+}
+
+ResultCode insertSorted(IndexArray& array, const RecordCompare& compare, uint32_t* number) {
+  if (!compare) return VeskErrInternal;
+  if (number == nullptr) return VeskErrParameter;
+  if (array.capacity() < array.count + 1) return VeskErrInternal;
+  uint32_t at = 0;
+  int cmp = 0;
+  ResultCode rc = lowerBound(array, compare, &at, &cmp);
+  if (rc != VeskOk) return rc;
+  if (cmp == 0) return VeskErrDuplicate;
+  for (uint32_t i = array.count; i >= at && i > 0; --i) array[i + 1] = array[i];
+  array[at] = 0;
+  ++array.count;
+  *number = at;
+  return VeskOk;
+}
+
+ResultCode removeValue(IndexArray& array, uint32_t offset) {
+  if (array.entries.size() < static_cast<size_t>(array.count) + 1) return VeskErrInternal;
+  for (uint32_t i = 1; i <= array.count; ++i) {
+    if (array[i] != offset) continue;
+    for (uint32_t j = i; j < array.count; ++j) array[j] = array[j + 1];
+    array[array.count] = 0;
+    --array.count;
+    return VeskOk;
+  }
+  return VeskErrNotFound;
+}
+
+}  // namespace vesk

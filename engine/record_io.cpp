@@ -1,0 +1,167 @@
+#include "engine/record_io.h"
+
+#include <cstring>
+#include <vector>
+
+#include "engine/coding.h"
+#include "engine/container.h"
+
+namespace vesk::io {
+
+ResultCode seek(FileInfo& info, uint64_t position) { return info.stream->seek(position); }
+
+ResultCode tell(FileInfo& info) {
+  if (info.stream->error() != VeskOk) return VeskErrSystem;
+  info.lastPosition = static_cast<uint32_t>(info.stream->tell());
+  return VeskOk;
+}
+
+ResultCode read(FileInfo& info, void* buffer, size_t n) {
+  if (n == 0) return VeskOk;
+  if (buffer == nullptr) return VeskErrParameter;
+  return info.stream->read(buffer, n) == n ? VeskOk : VeskErrSystem;
+}
+
+ResultCode write(FileInfo& info, const void* buffer, size_t n) {
+  if (n == 0) return VeskOk;
+  if (buffer == nullptr) return VeskErrParameter;
+  return info.stream->write(buffer, n) == n ? VeskOk : VeskErrWrite;
+}
+
+ResultCode readU8(FileInfo& info, uint8_t* value) { return read(info, value, 1); }
+
+ResultCode readU16(FileInfo& info, uint16_t* value) {
+  uint8_t b[2];
+  VESK_TRY(read(info, b, 2));
+  *value = getU16(b);
+  return VeskOk;
+}
+
+ResultCode readU24(FileInfo& info, uint32_t* value) {
+  uint8_t b[3];
+  VESK_TRY(read(info, b, 3));
+  *value = getU24(b);
+  return VeskOk;
+}
+
+ResultCode readU32(FileInfo& info, uint32_t* value) {
+  uint8_t b[4];
+  VESK_TRY(read(info, b, 4));
+  *value = getU32(b);
+  return VeskOk;
+}
+
+ResultCode writeU8(FileInfo& info, uint32_t value) {
+  const uint8_t b = static_cast<uint8_t>(value);
+  return write(info, &b, 1);
+}
+
+ResultCode writeU16(FileInfo& info, uint32_t value) {
+  uint8_t b[2];
+  putU16(b, value);
+  return write(info, b, 2);
+}
+
+ResultCode writeU24(FileInfo& info, uint32_t value) {
+  uint8_t b[3];
+  putU24(b, value);
+  return write(info, b, 3);
+}
+
+ResultCode writeU32(FileInfo& info, uint32_t value) {
+  uint8_t b[4];
+  putU32(b, value);
+  return write(info, b, 4);
+}
+
+namespace {
+bool hostIsLittleEndian() {
+  const uint16_t probe = 1;
+  uint8_t first;
+  std::memcpy(&first, &probe, 1);
+  return first == 1;
+}
+}  // namespace
+
+ResultCode readReversed(FileInfo& info, void* value, size_t n) {
+  if (n > 8) return VeskErrParameter;
+  uint8_t b[8];
+  VESK_TRY(read(info, b, n));
+  uint8_t* out = static_cast<uint8_t*>(value);
+  for (size_t i = 0; i < n; ++i) out[i] = hostIsLittleEndian() ? b[n - 1 - i] : b[i];
+  return VeskOk;
+}
+
+ResultCode writeReversed(FileInfo& info, const void* value, size_t n) {
+  if (n > 8) return VeskErrParameter;
+  const uint8_t* in = static_cast<const uint8_t*>(value);
+  uint8_t b[8];
+  for (size_t i = 0; i < n; ++i) b[i] = hostIsLittleEndian() ? in[n - 1 - i] : in[i];
+  return write(info, b, n);
+}
+
+ResultCode readShortString(FileInfo& info, std::string* text) {
+  uint8_t len = 0;
+  VESK_TRY(readU8(info, &len));
+  text->assign(len, '\0');
+  return read(info, text->data(), len);
+}
+
+ResultCode writeShortString(FileInfo& info, const std::string& text) {
+  if (text.size() > 255) return VeskErrInternal;
+  VESK_TRY(writeU8(info, static_cast<uint32_t>(text.size())));
+  return write(info, text.data(), text.size());
+}
+
+ResultCode writeTextField(FileInfo& info, const std::string& text, size_t width) {
+  std::vector<uint8_t> field(width, ' ');
+  const size_t n = text.size() < width - 1 ? text.size() : width - 1;
+  std::memcpy(field.data(), text.data(), n);
+  field[width - 1] = 0;
+  return write(info, field.data(), width);
+}
+
+ResultCode readTextField(FileInfo& info, size_t width, std::string* text) {
+  std::vector<char> field(width);
+  VESK_TRY(read(info, field.data(), width));
+  size_t n = 0;
+  while (n < width - 1 && field[n] != '\0') ++n;
+  text->assign(field.data(), n);
+  return VeskOk;
+}
+
+ResultCode readIndex(FileInfo& info, uint32_t count, uint32_t capacity, IndexArray* array) {
+  // The entries must be in the file: never allocate for a count the file
+  // cannot hold.
+  const uint64_t here = info.stream->tell();
+  const uint64_t length = info.stream->length();
+  if (here > length || static_cast<uint64_t>(count) * 4 > length - here) return VeskErrSystem;
+  array->entries.assign(static_cast<size_t>(count > capacity ? count : capacity) + 1, 0);
+  array->count = count;
+  std::vector<uint8_t> raw(static_cast<size_t>(count) * 4);
+  VESK_TRY(read(info, raw.data(), raw.size()));
+  const bool old = isOldLayout(info);
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint8_t* p = raw.data() + static_cast<size_t>(i) * 4;
+    array->entries[i + 1] = old ? getU32LE(p) : getU32(p);
+  }
+  return VeskOk;
+}
+
+ResultCode writeIndex(FileInfo& info, const IndexArray& array) {
+  if (array.count == 0) return VeskOk;
+  if (array.entries.size() < static_cast<size_t>(array.count) + 1) return VeskErrInternal;
+  std::vector<uint8_t> raw(static_cast<size_t>(array.count) * 4);
+  const bool old = isOldLayout(info);
+  for (uint32_t i = 0; i < array.count; ++i) {
+    uint8_t* p = raw.data() + static_cast<size_t>(i) * 4;
+    if (old) {
+      putU32LE(p, array.entries[i + 1]);
+    } else {
+      putU32(p, array.entries[i + 1]);
+    }
+  }
+  return write(info, raw.data(), raw.size());
+}
+
+}  // namespace vesk::io

@@ -1,0 +1,174 @@
+#include "engine/stream.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace vesk {
+
+std::unique_ptr<Stream> Stream::open(const std::string& path, platform::OpenMode mode,
+                                     platform::OpenError* why, size_t bufferSize) {
+  platform::OpenError ignored;
+  if (why == nullptr) why = &ignored;
+  auto file = platform::env().open(path, mode, why);
+  if (!file) return nullptr;
+  uint64_t length = 0;
+  if (!file->size(&length)) {
+    *why = platform::OpenError::Other;
+    file->close();
+    return nullptr;
+  }
+  if (bufferSize == 0 || bufferSize > kDefaultBufferSize) bufferSize = kDefaultBufferSize;
+  std::unique_ptr<Stream> s(new Stream(std::move(file), mode != platform::OpenMode::Read, length, bufferSize));
+  if (!s->fill(0)) {
+    *why = platform::OpenError::Other;
+    s->abandon();
+    return nullptr;
+  }
+  return s;
+}
+
+Stream::Stream(std::unique_ptr<platform::File> file, bool writable, uint64_t length, size_t bufferSize)
+    : file_(std::move(file)), writable_(writable), length_(length), buffer_(bufferSize) {}
+
+Stream::~Stream() {
+  if (file_) file_->close();
+}
+
+// Loads the window at `start`: as many bytes as the file holds there, up to
+// the buffer size. The caller has flushed.
+bool Stream::fill(uint64_t start) {
+  winValid_ = false;
+  dirtyLo_ = dirtyHi_ = 0;
+  size_t want = 0;
+  if (start < length_) want = static_cast<size_t>(std::min<uint64_t>(buffer_.size(), length_ - start));
+  size_t got = 0;
+  if (want > 0 && !file_->readAt(start, buffer_.data(), want, &got)) {
+    fail(VeskErrSystem);
+    return false;
+  }
+  winStart_ = start;
+  winLen_ = got;
+  winValid_ = true;
+  return true;
+}
+
+bool Stream::flush() {
+  if (error_ != VeskOk) return false;
+  if (!winValid_ || dirtyHi_ <= dirtyLo_) return true;
+  if (!file_->writeAt(winStart_ + dirtyLo_, buffer_.data() + dirtyLo_, dirtyHi_ - dirtyLo_)) {
+    fail(VeskErrWrite);
+    return false;
+  }
+  dirtyLo_ = dirtyHi_ = 0;
+  return true;
+}
+
+ResultCode Stream::seek(uint64_t position) {
+  if (error_ != VeskOk) return VeskErrSystem;
+  position_ = position;
+  return VeskOk;
+}
+
+size_t Stream::read(void* buffer, size_t n) {
+  if (error_ != VeskOk) return 0;
+  if (n == 0) return 0;
+  uint8_t* out = static_cast<uint8_t*>(buffer);
+  if (n > buffer_.size()) {
+    // Large transfers go straight to the file.
+    if (!flush()) return 0;
+    winValid_ = false;
+    size_t got = 0;
+    if (position_ < length_) {
+      const size_t want = static_cast<size_t>(std::min<uint64_t>(n, length_ - position_));
+      if (!file_->readAt(position_, out, want, &got)) {
+        fail(VeskErrSystem);
+        return 0;
+      }
+    }
+    position_ += got;
+    return got;
+  }
+  const bool inside = winValid_ && position_ >= winStart_ && position_ + n <= winStart_ + winLen_;
+  if (!inside) {
+    if (!flush() || !fill(position_)) return 0;
+  }
+  const size_t offset = static_cast<size_t>(position_ - winStart_);
+  const size_t avail = winLen_ > offset ? winLen_ - offset : 0;
+  const size_t got = std::min(n, avail);
+  std::memcpy(out, buffer_.data() + offset, got);
+  position_ += got;
+  return got;
+}
+
+size_t Stream::write(const void* buffer, size_t n) {
+  if (error_ != VeskOk || !writable_) {
+    fail(VeskErrWrite);
+    return 0;
+  }
+  if (n == 0) return 0;
+  const uint8_t* in = static_cast<const uint8_t*>(buffer);
+  if (n > buffer_.size()) {
+    if (!flush()) return 0;
+    winValid_ = false;
+    if (!file_->writeAt(position_, in, n)) {
+      fail(VeskErrWrite);
+      return 0;
+    }
+  } else {
+    // The write fits the window if it lies within the buffer's reach from
+    // the window start and does not leave a hole of unknown bytes: bytes
+    // between the window's end and the write are only known (as zeros) when
+    // the window already reaches the end of the file.
+    const uint64_t reach = winStart_ + buffer_.size();
+    const uint64_t winEnd = winStart_ + winLen_;
+    const bool fits = winValid_ && position_ >= winStart_ && position_ + n <= reach &&
+                      (position_ <= winEnd || winEnd >= length_);
+    if (!fits) {
+      if (!flush() || !fill(position_)) return 0;
+    }
+    const size_t offset = static_cast<size_t>(position_ - winStart_);
+    if (offset > winLen_) std::memset(buffer_.data() + winLen_, 0, offset - winLen_);
+    std::memcpy(buffer_.data() + offset, in, n);
+    if (dirtyHi_ <= dirtyLo_) {
+      dirtyLo_ = offset;
+      dirtyHi_ = offset + n;
+    } else {
+      dirtyLo_ = std::min(dirtyLo_, offset);
+      dirtyHi_ = std::max(dirtyHi_, offset + n);
+    }
+    winLen_ = std::max(winLen_, offset + n);
+  }
+  position_ += n;
+  length_ = std::max(length_, position_);
+  return n;
+}
+
+bool Stream::setLength(uint64_t length) {
+  if (!flush()) return false;
+  winValid_ = false;
+  if (writable_ && !file_->setSize(length)) {
+    fail(VeskErrSystem);
+    return false;
+  }
+  length_ = length;
+  position_ = 0;
+  return fill(0);
+}
+
+bool Stream::close(uint8_t trailingByte) {
+  if (!file_) return false;
+  bool ok = error_ == VeskOk;
+  if (ok) ok = flush();
+  if (ok && writable_) ok = file_->writeAt(length_, &trailingByte, 1);
+  const bool closed = file_->close();
+  file_.reset();
+  return ok && closed;
+}
+
+void Stream::abandon() {
+  if (!file_) return;
+  file_->close();
+  file_.reset();
+}
+
+}  // namespace vesk

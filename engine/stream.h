@@ -1,0 +1,83 @@
+// The buffered stream of an open file: a window of at most 4096 bytes that
+// mirrors one range of the file, with a single dirty range written back when
+// the window moves, on flush and at close. The record codecs do many small
+// field reads and writes; they all go through the window. Transfers larger
+// than the window bypass it.
+//
+// The first failed file operation is kept (the sticky error); from then on
+// every seek reports it and nothing more is read or written.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "api/veskap32.h"
+#include "platform/env.h"
+
+namespace vesk {
+
+class Stream {
+ public:
+  static constexpr size_t kDefaultBufferSize = 4096;
+
+  // Opens a file; null on failure (`why` says what went wrong). A buffer
+  // size of 0 or above 4096 gives 4096.
+  static std::unique_ptr<Stream> open(const std::string& path, platform::OpenMode mode,
+                                      platform::OpenError* why, size_t bufferSize = kDefaultBufferSize);
+  ~Stream();
+  Stream(const Stream&) = delete;
+  Stream& operator=(const Stream&) = delete;
+
+  // Sets the position; VeskErrSystem once the stream is in error.
+  ResultCode seek(uint64_t position);
+  uint64_t tell() const { return position_; }
+  // Reads up to n bytes at the position and advances it by what was read;
+  // fewer only at the end of the file or after an error.
+  size_t read(void* buffer, size_t n);
+  // Writes n bytes at the position (extending the file as needed); returns
+  // n, or 0 once the stream is in error.
+  size_t write(const void* buffer, size_t n);
+  // Writes the dirty range back.
+  bool flush();
+  // Changes the file's length; the position becomes 0.
+  bool setLength(uint64_t length);
+  // Flushes and closes; a writable stream first appends `trailingByte` at
+  // the end of the file. False if anything failed, or if the stream was
+  // already in error (then nothing more is written).
+  bool close(uint8_t trailingByte);
+  // Closes without writing anything more (used when an editing call fails:
+  // the file keeps the bytes it had).
+  void abandon();
+
+  uint64_t length() const { return length_; }
+  bool writable() const { return writable_; }
+  // 0, VeskErrSystem or VeskErrWrite: the code of the first failure.
+  ResultCode error() const { return error_; }
+
+ private:
+  Stream(std::unique_ptr<platform::File> file, bool writable, uint64_t length, size_t bufferSize);
+  bool fill(uint64_t start);
+  void fail(ResultCode code) {
+    if (error_ == VeskOk) error_ = code;
+  }
+
+  std::unique_ptr<platform::File> file_;
+  bool writable_;
+  uint64_t length_;
+  uint64_t position_ = 0;
+  // The window mirrors [winStart_, winStart_ + winLen_); winValid_ is false
+  // after an invalidation. Bytes of the window beyond the file's length are
+  // zeros that have not been written yet.
+  bool winValid_ = false;
+  uint64_t winStart_ = 0;
+  size_t winLen_ = 0;
+  // Dirty range inside the window: [dirtyLo_, dirtyHi_), empty when equal.
+  size_t dirtyLo_ = 0;
+  size_t dirtyHi_ = 0;
+  ResultCode error_ = VeskOk;
+  std::vector<uint8_t> buffer_;
+};
+
+}  // namespace vesk

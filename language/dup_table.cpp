@@ -1,0 +1,38 @@
+#include "language/dup_table.h"
+
+namespace vesk::lang {
+
+DupTable::DupTable() : heads_(65536, kNone) {}
+
+void DupTable::add(uint16_t hash, uint32_t offset, uint32_t textSize) {
+  uint32_t n;
+  if (free_ != kNone) {
+    n = free_;
+    free_ = nodes_[n].next;
+    nodes_[n] = Node{offset, textSize, heads_[hash]};
+  } else {
+    n = static_cast<uint32_t>(nodes_.size());
+    nodes_.push_back(Node{offset, textSize, heads_[hash]});
+  }
+  heads_[hash] = n;
+}
+
+void DupTable::remove(uint16_t hash, uint32_t offset) {
+  for (uint32_t* link = &heads_[hash]; *link != kNone; link = &nodes_[*link].next) {
+    const uint32_t n = *link;
+    if (nodes_[n].offset == offset) {
+      *link = nodes_[n].next;
+      nodes_[n].next = free_;
+      free_ = n;
+      return;
+    }
+  }
+}
+
+void DupTable::forEach(uint16_t hash, uint32_t textSize, const std::function<bool(uint32_t)>& visit) const {
+  for (uint32_t n = heads_[hash]; n != kNone; n = nodes_[n].next) {
+    if (nodes_[n].textSize == textSize && !visit(nodes_[n].offset)) return;
+  }
+}
+
+}  // namespace vesk::lang

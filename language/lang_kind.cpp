@@ -1,0 +1,75 @@
+// The language kind's open, create and write routines, registered with the
+// engine under VeskFileLanguage, and the duplicate table build of an editing
+// handle.
+#include "engine/container.h"
+#include "engine/kinds.h"
+#include "engine/record_io.h"
+#include "language/lang_part.h"
+
+namespace vesk::lang {
+namespace {
+
+bool keepsEmptyCount(const FileInfo& info) { return info.majorFmtVer >= 3; }
+
+std::unique_ptr<KindPart> makePart() { return std::make_unique<LangPart>(); }
+
+ResultCode open(FileInfo& info) {
+  LangPart& p = part(info);
+  uint32_t slots = 0;
+  VESK_TRY(io::readU32(info, &p.locale));
+  VESK_TRY(io::readU24(info, &slots));
+  p.emptyCount = 0;
+  if (keepsEmptyCount(info)) VESK_TRY(io::readU24(info, &p.emptyCount));
+  return io::readIndex(info, slots, slots, &p.index);
+}
+
+ResultCode create(FileInfo& info) {
+  LangPart& p = part(info);
+  info.headerLength += keepsEmptyCount(info) ? 19 : 16;
+  p.kindInfoPending = true;
+  p.index.count = 0;
+  return growIndexGroup(info, {&p.index}, kIndexLimit);
+}
+
+ResultCode write(FileInfo& info) {
+  LangPart& p = part(info);
+  VESK_TRY(io::writeU32(info, p.locale));
+  VESK_TRY(io::writeU24(info, p.index.count));
+  if (keepsEmptyCount(info)) VESK_TRY(io::writeU24(info, p.emptyCount));
+  return io::writeIndex(info, p.index);
+}
+
+// Every string in use enters the duplicate table, in ascending index order,
+// so the newest of equal texts is the one found first.
+ResultCode afterEditOpen(FileInfo& info) {
+  LangPart& p = part(info);
+  p.dups = std::make_unique<DupTable>();
+  for (uint32_t i = 1; i <= p.index.count; ++i) {
+    const uint32_t offset = p.index[i];
+    if (offset == 0) continue;
+    uint32_t key = 0, size = 0;
+    uint16_t hash = 0;
+    VESK_TRY(readStringHead(info, offset, &key, &hash, &size));
+    p.dups->add(hash, offset, size);
+  }
+  return VeskOk;
+}
+
+const KindOps kOps = {VeskFileLanguage, 3, makePart, open, create, write, afterEditOpen, nullptr};
+const KindRegistrar kRegistrar(&kOps);
+
+}  // namespace
+
+ResultCode readStringHead(FileInfo& info, uint32_t offset, uint32_t* key, uint16_t* hash, uint32_t* textSize) {
+  uint16_t body = 0;
+  VESK_TRY(readRecordFrame(info, offset, key, &body));
+  if (body < 4) return VeskErrInternal;  // no room for hash, encoding and a terminator
+  uint8_t b[3];
+  VESK_TRY(io::read(info, b, 3));
+  if (b[2] != 0) return VeskErrUnimplemented;
+  *hash = static_cast<uint16_t>((b[0] << 8) | b[1]);
+  *textSize = body - 3u;
+  return VeskOk;
+}
+
+}  // namespace vesk::lang

@@ -1,0 +1,49 @@
+// The language resource file's part of a handle.
+//
+// Kind header, after the resource identity:
+//   locale      u32   three ASCII letters, first most significant, low byte 0
+//   slot count  u24   entries of the string index = highest index in use
+//   empty count u24   format 3 only: entries that hold no string
+// then the string index array, one u32 entry per index (0 = empty).
+//
+// String record (3-byte key):
+//   key u24 (the index), body length u16 (= text size + 3),
+//   hash u16 (CRC-16 of the text and its terminator), encoding u8 (0 = 8-bit),
+//   text with its terminating zero byte.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/file_info.h"
+#include "language/dup_table.h"
+
+namespace vesk::lang {
+
+constexpr uint32_t kMaxTextSize = 65531;        // text and terminator
+constexpr uint32_t kMaxIndex = 0xFFFFFF;        // width of the key and the slot count
+constexpr uint32_t kIndexLimit = 1000000;       // entries the index may grow to
+constexpr uint32_t kRecordHeadSize = 3 + 2 + 3;  // key, body length, hash and encoding
+
+struct LangPart final : KindPart {
+  uint32_t locale = 0;
+  uint32_t emptyCount = 0;
+  IndexArray index;  // its count is the slot count
+  std::unique_ptr<DupTable> dups;  // editing handles only
+
+  std::vector<IndexArray*> arrays() override { return {&index}; }
+};
+
+inline LangPart& part(FileInfo& info) { return info.part<LangPart>(); }
+
+// A handle check for the language kind.
+inline ResultCode validate(FileInfo* info) { return validateHandle(info, VeskFileLanguage); }
+
+// Reads the head of the string record at `offset`: its key, hash and text
+// size; the stream is left at the text. A record that is too short to hold
+// its head and a terminator is VeskErrInternal; an encoding other than 0 is
+// VeskErrUnimplemented.
+ResultCode readStringHead(FileInfo& info, uint32_t offset, uint32_t* key, uint16_t* hash, uint32_t* textSize);
+
+}  // namespace vesk::lang

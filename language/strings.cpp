@@ -1,0 +1,206 @@
+// The numbered strings of a language resource file: read, store (with
+// optional sharing of an identical text), delete, validate and find a free
+// index. Records are written in place into the data block as they are set.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/coding.h"
+#include "engine/container.h"
+#include "engine/copyout.h"
+#include "engine/crc.h"
+#include "engine/guard.h"
+#include "engine/record_io.h"
+#include "language/lang_part.h"
+
+using namespace vesk;
+using lang::LangPart;
+
+namespace {
+
+ResultCode validateEntry(FileInfo* info, uint32_t index) {
+  VESK_TRY(lang::validate(info));
+  LangPart& p = lang::part(*info);
+  if (index == 0) return VeskErrParameter;
+  if (index > p.index.count) return VeskErrNotFound;
+  if (p.index.capacity() < p.index.count) return VeskErrInternal;
+  return p.index[index] == 0 ? VeskErrEmptyRecord : VeskOk;
+}
+
+// The record of an identical text that the duplicate table knows, newest
+// first: its key, or VeskErrNotFound.
+ResultCode findDuplicate(FileInfo& info, const char* text, uint32_t size, uint16_t hash, uint32_t* key) {
+  LangPart& p = lang::part(info);
+  if (!p.dups) return VeskErrInternal;
+  ResultCode rc = VeskErrNotFound;
+  std::vector<char> stored(size);
+  p.dups->forEach(hash, size, [&](uint32_t offset) {
+    uint32_t k = 0, storedSize = 0;
+    uint16_t storedHash = 0;
+    ResultCode r = lang::readStringHead(info, offset, &k, &storedHash, &storedSize);
+    if (r == VeskOk && (storedHash != hash || storedSize != size)) return true;
+    if (r == VeskOk) r = io::read(info, stored.data(), size);
+    if (r != VeskOk) {
+      rc = r;
+      return false;
+    }
+    if (std::memcmp(stored.data(), text, size) != 0) return true;
+    *key = k;
+    rc = VeskOk;
+    return false;
+  });
+  return rc;
+}
+
+// Writes a whole string record at `offset` in one transfer.
+ResultCode writeStringRecord(FileInfo& info, uint32_t offset, uint32_t index, const char* text, uint32_t size,
+                             uint16_t hash) {
+  std::vector<uint8_t> record(lang::kRecordHeadSize + size);
+  putU24(record.data(), index);
+  putU16(record.data() + 3, size + 3);
+  putU16(record.data() + 5, hash);
+  record[7] = 0;  // 8-bit text
+  std::memcpy(record.data() + lang::kRecordHeadSize, text, size);
+  VESK_TRY(io::seek(info, offset));
+  VESK_TRY(io::write(info, record.data(), record.size()));
+  return noteRecordWritten(info, static_cast<uint64_t>(offset) + record.size());
+}
+
+}  // namespace
+
+extern "C" ResultCode VESKAPI VeskValidateResourceString(FileInfo* pInfo, uint32_t index) {
+  return validateEntry(pInfo, index);
+}
+
+extern "C" ResultCode VESKAPI VeskGetResourceString(FileInfo* pInfo, uint32_t index, char* pString,
+                                                   uint16_t* pStringLen) {
+  VESK_GUARDED(
+      const ResultCode valid = validateEntry(pInfo, index);
+      if (valid != VeskOk && valid != VeskErrEmptyRecord) return valid;
+      if (pString == nullptr || pStringLen == nullptr) return VeskErrParameter;
+      if (valid == VeskErrEmptyRecord) {
+        if (pInfo->emptyEntriesEnabled) return VeskErrEmptyRecord;
+        return copyOut("empty" + std::to_string(index) + "~", pString, pStringLen);
+      }
+      uint32_t key = 0, size = 0;
+      uint16_t hash = 0;
+      VESK_TRY(lang::readStringHead(*pInfo, lang::part(*pInfo).index[index], &key, &hash, &size));
+      if (*pStringLen == 0) return VeskErrTruncated;
+      if (*pStringLen < size) {
+        const uint16_t n = static_cast<uint16_t>(*pStringLen - 1);
+        VESK_TRY(io::read(*pInfo, pString, n));
+        pString[n] = '\0';
+        return VeskErrTruncated;
+      }
+      VESK_TRY(io::read(*pInfo, pString, size));
+      pString[size - 1] = '\0';  // a damaged record may lack its terminator
+      *pStringLen = static_cast<uint16_t>(size);
+      return VeskOk;);
+}
+
+extern "C" ResultCode VESKAPI VeskSetASCIIResource(FileInfo* pInfo, uint32_t shareDup, uint32_t index,
+                                                  const char* string, uint32_t* dupIndex) {
+  VESK_GUARDED(
+      VESK_TRY(lang::validate(pInfo));
+      if (string == nullptr) return VeskErrParameter;
+      const size_t length = std::strlen(string);
+      if (length + 1 > lang::kMaxTextSize) return VeskErrParameter;
+      if (!pInfo->modifiable) return VeskErrNotModifiable;
+      FileInfo& info = *pInfo;
+      LangPart& p = lang::part(info);
+      const uint32_t size = static_cast<uint32_t>(length + 1);
+      const uint16_t hash = crc16(string, size);
+
+      if (shareDup != 0) {
+        uint32_t existing = 0;
+        const ResultCode rc = findDuplicate(info, string, size, hash, &existing);
+        if (rc == VeskOk) {
+          if (dupIndex) *dupIndex = existing;
+          return VeskErrDuplicate;
+        }
+        if (rc != VeskErrNotFound) return rc;
+      }
+      if (index == 0 || index > p.index.count + 1) return VeskErrParameter;
+
+      uint32_t offset = 0;
+      bool fillsEmpty = false;
+      bool replaces = false;
+      uint16_t oldHash = 0;
+      uint32_t oldOffset = 0;
+      if (index <= p.index.count) {
+        oldOffset = p.index[index];
+        if (oldOffset == 0) {
+          if (p.emptyCount == 0) return VeskErrInternal;  // formats 1 and 2 keep no empty count
+          fillsEmpty = true;
+        } else {
+          uint32_t key = 0, oldSize = 0;
+          VESK_TRY(lang::readStringHead(info, oldOffset, &key, &oldHash, &oldSize));
+          replaces = true;
+          if (size <= oldSize) offset = oldOffset;  // a text that fits reuses the record's place
+        }
+      } else if (index > p.index.capacity()) {
+        VESK_TRY(growIndexGroup(info, {&p.index}, lang::kIndexLimit));
+      }
+      if (offset == 0) offset = dataBlockEnd(info);
+
+      VESK_TRY(writeStringRecord(info, offset, index, string, size, hash));
+      if (replaces) p.dups->remove(oldHash, oldOffset);
+      p.dups->add(hash, offset, size);
+      p.index[index] = offset;
+      if (fillsEmpty) --p.emptyCount;
+      if (index > p.index.count) p.index.count = index;
+      info.headerDirty = true;
+      if (dupIndex) *dupIndex = index;
+      return VeskOk;);
+}
+
+extern "C" ResultCode VESKAPI VeskDeleteResourceString(FileInfo* pInfo, uint32_t index) {
+  VESK_GUARDED(
+      VESK_TRY(lang::validate(pInfo));
+      LangPart& p = lang::part(*pInfo);
+      if (index == 0 || index > p.index.count + 1) return VeskErrParameter;
+      if (pInfo->majorFmtVer < 3) return VeskErrFormatVersion;
+      if (!pInfo->modifiable) return VeskErrNotModifiable;
+      if (index <= p.index.count) {
+        const uint32_t offset = p.index[index];
+        if (offset == 0) return VeskErrEmptyRecord;
+        uint32_t key = 0, size = 0;
+        uint16_t hash = 0;
+        VESK_TRY(lang::readStringHead(*pInfo, offset, &key, &hash, &size));
+        p.dups->remove(hash, offset);
+        p.index[index] = 0;
+      } else {
+        // Deleting the index after the last reserves it without a string.
+        if (index > lang::kMaxIndex) return VeskErrParameter;
+        if (index > p.index.capacity()) VESK_TRY(growIndexGroup(*pInfo, {&p.index}, lang::kIndexLimit));
+        p.index[index] = 0;
+        p.index.count = index;
+      }
+      ++p.emptyCount;
+      pInfo->headerDirty = true;
+      return VeskOk;);
+}
+
+extern "C" ResultCode VESKAPI VeskFindEmptyResourceString(FileInfo* pInfo, uint32_t* pIndex) {
+  uint32_t answer = 0;
+  ResultCode rc = lang::validate(pInfo);
+  if (rc == VeskOk) {
+    LangPart& p = lang::part(*pInfo);
+    if (p.index.count == 0) {
+      answer = 1;
+    } else if (p.index.capacity() < p.index.count) {
+      rc = VeskErrInternal;
+    } else {
+      answer = p.index.count + 1;
+      for (uint32_t i = 1; i <= p.index.count; ++i) {
+        if (p.index[i] == 0) {
+          answer = i;
+          break;
+        }
+      }
+      if (answer > p.index.count && p.index.count >= lang::kMaxIndex) rc = VeskErrNotFound;
+    }
+  }
+  if (pIndex) *pIndex = answer;
+  return rc;
+}
