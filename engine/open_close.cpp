@@ -51,7 +51,7 @@ ResultCode openForReading(const char* path, uint32_t fileType, bool checkCrc, bo
   ResultCode rc = allocateHandle(fileType, &info);
   info->stream = std::move(stream);
   info->path = path;
-  if (rc == VeskOk && fileType == VeskFileCatalog && !catalogAllowed) rc = VeskErrFileType;
+  if (fileType == VeskFileCatalog && !catalogAllowed) rc = VeskErrFileType;
   if (rc == VeskOk) rc = openKind(*info, checkCrc);
   if (rc != VeskOk) {
     discard(info);
