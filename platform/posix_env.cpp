@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <random>
 
 #include "platform/env.h"
@@ -101,7 +102,10 @@ class PosixEnv final : public Env {
     OpenError ignored;
     if (why == nullptr) why = &ignored;
     *why = OpenError::None;
-    int flags = O_CLOEXEC;
+    // O_NONBLOCK so that a FIFO named by mistake is refused below instead of
+    // blocking the caller until a writer appears; O_NOCTTY so that a terminal
+    // never becomes the process's controlling one.
+    int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     switch (mode) {
       case OpenMode::Read: flags |= O_RDONLY; break;
       case OpenMode::Update: flags |= O_RDWR; break;
@@ -112,8 +116,16 @@ class PosixEnv final : public Env {
       *why = classify(errno);
       return nullptr;
     }
+    // Only regular files hold resources: a directory, device, FIFO or socket
+    // is refused.
     struct stat st;
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(fd);
+      *why = OpenError::Other;
+      return nullptr;
+    }
+    int fl = ::fcntl(fd, F_GETFL);
+    if (fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) {
       ::close(fd);
       *why = OpenError::Other;
       return nullptr;
@@ -152,15 +164,27 @@ class PosixEnv final : public Env {
     return ::rename(from.c_str(), to.c_str()) == 0;
   }
 
+  // Reserves the name by creating an empty file with O_EXCL. Unlike mkstemp
+  // (always 0600) the file gets the mode the umask gives a new file, so that
+  // an output renamed into place from it is as readable as one created
+  // directly.
   bool tempName(const std::string& directory, std::string* out) override {
+    static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     std::string dir = directory.empty() ? std::string(".") : directory;
     if (!isSeparator(dir.back())) dir += kSeparator;
-    std::string pattern = dir + "veskXXXXXX";
-    int fd = ::mkstemp(pattern.data());
-    if (fd < 0) return false;
-    ::close(fd);
-    *out = pattern;
-    return true;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      std::string name = dir + "vesk";
+      for (int i = 0; i < 8; ++i) name += kChars[random() % (sizeof kChars - 1)];
+      name += ".tmp";
+      int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+      if (fd >= 0) {
+        ::close(fd);
+        *out = name;
+        return true;
+      }
+      if (errno != EEXIST) return false;
+    }
+    return false;
   }
 
   bool listDirectory(const std::string& directory, std::vector<DirEntry>* out) override {
@@ -169,7 +193,10 @@ class PosixEnv final : public Env {
     if (d == nullptr) return false;
     std::string base = directory;
     if (!base.empty() && !isSeparator(base.back())) base += kSeparator;
-    while (struct dirent* e = ::readdir(d)) {
+    for (;;) {
+      errno = 0;
+      struct dirent* e = ::readdir(d);
+      if (e == nullptr) break;
       if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
       DirEntry item;
       item.name = e->d_name;
@@ -183,8 +210,10 @@ class PosixEnv final : public Env {
       }
       out->push_back(std::move(item));
     }
+    bool ok = errno == 0;  // readdir leaves errno alone at the end of the listing
     ::closedir(d);
-    return true;
+    if (!ok) out->clear();
+    return ok;
   }
 
   bool fileTimes(const std::string& path, FileTimes* out) override {
@@ -215,25 +244,50 @@ class PosixEnv final : public Env {
     return true;
   }
 
+  // The new contents go to a temporary file in the same directory, are
+  // flushed to the disk and then renamed over the target, so a reader sees
+  // the old file or the new one, never a part. A link is followed (the file
+  // it names is replaced, the link stays) and an existing file keeps its
+  // permission bits.
   bool writeFileAtomically(const std::string& path, const std::string& contents) override {
+    std::string target = path;
+    struct stat old;
+    bool existed = ::stat(path.c_str(), &old) == 0;
+    if (existed) {
+      if (!S_ISREG(old.st_mode)) return false;
+      if (char* real = ::realpath(path.c_str(), nullptr)) {
+        target = real;
+        std::free(real);
+      }
+    }
     std::string dir = ".";
-    size_t cut = path.find_last_of("/\\");
-    if (cut != std::string::npos) dir = path.substr(0, cut == 0 ? 1 : cut);
+    size_t cut = target.find_last_of("/\\");
+    if (cut != std::string::npos) dir = target.substr(0, cut == 0 ? 1 : cut);
     std::string tmp;
     if (!tempName(dir, &tmp)) return false;
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
     bool ok = fd >= 0;
     if (ok) {
       PosixFile f(fd);
-      ok = f.writeAt(0, contents.data(), contents.size()) && ::fsync(fd) == 0 && f.close();
+      ok = (!existed || ::fchmod(fd, old.st_mode & 07777) == 0) &&
+           f.writeAt(0, contents.data(), contents.size()) && ::fsync(fd) == 0 && f.close();
     }
-    if (ok) ok = ::rename(tmp.c_str(), path.c_str()) == 0;
-    if (!ok) ::unlink(tmp.c_str());
-    return ok;
+    if (ok) ok = ::rename(tmp.c_str(), target.c_str()) == 0;
+    if (!ok) {
+      ::unlink(tmp.c_str());
+      return false;
+    }
+    // Make the rename itself durable; a failure here no longer loses data.
+    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+      ::fsync(dfd);
+      ::close(dfd);
+    }
+    return true;
   }
 
   std::string getEnv(const char* name) override {
-    const char* v = std::getenv(name);
+    const char* v = name ? std::getenv(name) : nullptr;
     return v ? std::string(v) : std::string();
   }
 
@@ -258,10 +312,26 @@ class PosixEnv final : public Env {
     return t;
   }
 
-  uint32_t random() override { return static_cast<uint32_t>(rng_()); }
+  uint32_t random() override {
+    std::lock_guard<std::mutex> hold(rngMutex_);
+    return static_cast<uint32_t>(rng_());
+  }
 
  private:
-  std::minstd_rand rng_{static_cast<unsigned>(std::time(nullptr)) ^ static_cast<unsigned>(::getpid())};
+  std::mutex rngMutex_;
+  // Full 32-bit values, seeded differently in every process.
+  std::mt19937 rng_{seed()};
+
+  static uint32_t seed() {
+    uint32_t s = static_cast<uint32_t>(std::time(nullptr)) ^ (static_cast<uint32_t>(::getpid()) << 16);
+    try {
+      std::random_device device;
+      s ^= device();
+    } catch (...) {
+      // No entropy source: the clock and the process id still differ.
+    }
+    return s;
+  }
 };
 
 Env* g_override = nullptr;
