@@ -27,6 +27,25 @@ class KindPart {
   bool kindInfoPending = false;
 };
 
+// What the data-block slide knows of the front of the data block: every index
+// entry whose offset lies in [start, end), sorted by offset, with where it
+// sits. Records are only ever placed at the block's end, so no new entry
+// appears inside the window while the block does not shrink; an entry that
+// changed is noticed when used, a block that shrank makes the window anew.
+struct SlideWindow {
+  struct Item {
+    uint32_t offset;
+    uint32_t array;  // position in KindPart::arrays()
+    uint32_t number;  // entry number in that array
+  };
+  bool valid = false;
+  uint32_t start = 0, end = 0;
+  uint64_t builtEnd = 0;      // the block's end when the window was made
+  uint64_t lowestBeyond = 0;  // lowest entry at or above `end`, or the block's end
+  std::vector<Item> items;
+  size_t next = 0;
+};
+
 }  // namespace vesk
 
 struct FileInfo {
@@ -70,6 +89,10 @@ struct FileInfo {
   bool emptyEntriesEnabled = false;
 
   std::string path;  // as given to the call that opened it
+
+  // The records at the front of the data block, in offset order, as the
+  // data-block slide last found them (see container.cpp).
+  vesk::SlideWindow slide;
 
   std::unique_ptr<vesk::KindPart> kind;
 

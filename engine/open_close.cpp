@@ -92,7 +92,9 @@ ResultCode openForEditing(const char* path, uint32_t fileType, uint8_t createFor
                                                                                        : VeskErrSystem;
       } else {
         rc = openKind(*info, true);
-        if (rc == VeskOk && info->scope == 0 && !permitted) rc = VeskErrParameter;
+        // Catalogs are standard files of scope 0 by nature and are not
+        // guarded by the standard-file permission.
+        if (rc == VeskOk && info->scope == 0 && !permitted && fileType != VeskFileCatalog) rc = VeskErrParameter;
         if (rc == VeskOk) {
           info->versionPending = true;
           info->headerDirty = true;

@@ -138,12 +138,14 @@ ResultCode readIndex(FileInfo& info, uint32_t count, uint32_t capacity, IndexArr
   if (here > length || static_cast<uint64_t>(count) * 4 > length - here) return VeskErrSystem;
   array->entries.assign(static_cast<size_t>(count > capacity ? count : capacity) + 1, 0);
   array->count = count;
-  std::vector<uint8_t> raw(static_cast<size_t>(count) * 4);
-  VESK_TRY(read(info, raw.data(), raw.size()));
+  // The entries are read straight into the array and put in host order in
+  // place, so a large index is never held twice.
+  uint32_t* first = array->entries.data() + 1;
+  VESK_TRY(read(info, first, static_cast<size_t>(count) * 4));
   const bool old = isOldLayout(info);
   for (uint32_t i = 0; i < count; ++i) {
-    const uint8_t* p = raw.data() + static_cast<size_t>(i) * 4;
-    array->entries[i + 1] = old ? getU32LE(p) : getU32(p);
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(first + i);
+    first[i] = old ? getU32LE(p) : getU32(p);
   }
   return VeskOk;
 }

@@ -4,23 +4,23 @@ namespace vesk::lang {
 
 DupTable::DupTable() : heads_(65536, kNone) {}
 
-void DupTable::add(uint16_t hash, uint32_t offset, uint32_t textSize) {
+void DupTable::add(uint16_t hash, uint32_t index, uint32_t textSize) {
   uint32_t n;
   if (free_ != kNone) {
     n = free_;
     free_ = nodes_[n].next;
-    nodes_[n] = Node{offset, textSize, heads_[hash]};
+    nodes_[n] = Node{index, textSize, heads_[hash]};
   } else {
     n = static_cast<uint32_t>(nodes_.size());
-    nodes_.push_back(Node{offset, textSize, heads_[hash]});
+    nodes_.push_back(Node{index, textSize, heads_[hash]});
   }
   heads_[hash] = n;
 }
 
-void DupTable::remove(uint16_t hash, uint32_t offset) {
+void DupTable::remove(uint16_t hash, uint32_t index) {
   for (uint32_t* link = &heads_[hash]; *link != kNone; link = &nodes_[*link].next) {
     const uint32_t n = *link;
-    if (nodes_[n].offset == offset) {
+    if (nodes_[n].index == index) {
       *link = nodes_[n].next;
       nodes_[n].next = free_;
       free_ = n;
@@ -31,7 +31,7 @@ void DupTable::remove(uint16_t hash, uint32_t offset) {
 
 void DupTable::forEach(uint16_t hash, uint32_t textSize, const std::function<bool(uint32_t)>& visit) const {
   for (uint32_t n = heads_[hash]; n != kNone; n = nodes_[n].next) {
-    if (nodes_[n].textSize == textSize && !visit(nodes_[n].offset)) return;
+    if (nodes_[n].textSize == textSize && !visit(nodes_[n].index)) return;
   }
 }
 

@@ -1,7 +1,8 @@
 // The duplicate table of an editing handle: 65536 chains addressed by the
-// 16-bit hash of a string, each listing the records of that hash, newest
-// first. Each entry also keeps the record's text size, so a search reads
-// only the records that can be equal.
+// 16-bit hash of a string, each listing the strings of that hash, newest
+// first. Entries name strings by index, not by record offset, so they stay
+// true when a growing index moves records to the end of the data block; each
+// also keeps the text size, so a search reads only records that can be equal.
 #pragma once
 
 #include <cstdint>
@@ -13,16 +14,16 @@ namespace vesk::lang {
 class DupTable {
  public:
   DupTable();
-  void add(uint16_t hash, uint32_t offset, uint32_t textSize);
-  void remove(uint16_t hash, uint32_t offset);
-  // Calls visit(offset) for each record of this hash and size, newest first,
+  void add(uint16_t hash, uint32_t index, uint32_t textSize);
+  void remove(uint16_t hash, uint32_t index);
+  // Calls visit(index) for each string of this hash and size, newest first,
   // until it returns false.
   void forEach(uint16_t hash, uint32_t textSize, const std::function<bool(uint32_t)>& visit) const;
 
  private:
   static constexpr uint32_t kNone = 0xFFFFFFFF;
   struct Node {
-    uint32_t offset;
+    uint32_t index;
     uint32_t textSize;
     uint32_t next;
   };

@@ -50,7 +50,7 @@ ResultCode afterEditOpen(FileInfo& info) {
     uint32_t key = 0, size = 0;
     uint16_t hash = 0;
     VESK_TRY(readStringHead(info, offset, &key, &hash, &size));
-    p.dups->add(hash, offset, size);
+    p.dups->add(hash, i, size);
   }
   return VeskOk;
 }

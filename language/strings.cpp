@@ -34,10 +34,14 @@ ResultCode findDuplicate(FileInfo& info, const char* text, uint32_t size, uint16
   if (!p.dups) return VeskErrInternal;
   ResultCode rc = VeskErrNotFound;
   std::vector<char> stored(size);
-  p.dups->forEach(hash, size, [&](uint32_t offset) {
+  p.dups->forEach(hash, size, [&](uint32_t index) {
     uint32_t k = 0, storedSize = 0;
     uint16_t storedHash = 0;
-    ResultCode r = lang::readStringHead(info, offset, &k, &storedHash, &storedSize);
+    if (index > p.index.count || p.index[index] == 0) {
+      rc = VeskErrInternal;  // the table names a string the index does not hold
+      return false;
+    }
+    ResultCode r = lang::readStringHead(info, p.index[index], &k, &storedHash, &storedSize);
     if (r == VeskOk && (storedHash != hash || storedSize != size)) return true;
     if (r == VeskOk) r = io::read(info, stored.data(), size);
     if (r != VeskOk) {
@@ -144,8 +148,8 @@ extern "C" ResultCode VESKAPI VeskSetASCIIResource(FileInfo* pInfo, uint32_t sha
       if (offset == 0) offset = dataBlockEnd(info);
 
       VESK_TRY(writeStringRecord(info, offset, index, string, size, hash));
-      if (replaces) p.dups->remove(oldHash, oldOffset);
-      p.dups->add(hash, offset, size);
+      if (replaces) p.dups->remove(oldHash, index);
+      p.dups->add(hash, index, size);
       p.index[index] = offset;
       if (fillsEmpty) --p.emptyCount;
       if (index > p.index.count) p.index.count = index;
@@ -167,7 +171,7 @@ extern "C" ResultCode VESKAPI VeskDeleteResourceString(FileInfo* pInfo, uint32_t
         uint32_t key = 0, size = 0;
         uint16_t hash = 0;
         VESK_TRY(lang::readStringHead(*pInfo, offset, &key, &hash, &size));
-        p.dups->remove(hash, offset);
+        p.dups->remove(hash, index);
         p.index[index] = 0;
       } else {
         // Deleting the index after the last reserves it without a string.

@@ -133,6 +133,30 @@ TEST_F(LangStrings, ShareDuplicates) {
   EXPECT_EQ(VeskCloseFile(info), VeskOk);
 }
 
+TEST_F(LangStrings, SharingStillFindsRecordsMovedByIndexGrowth) {
+  // Each growth of the index moves the records at the front of the data
+  // block to its end; sharing, replacing and deleting must follow them.
+  FileInfo* info = createFile();
+  for (uint32_t i = 1; i <= 60; ++i)
+    ASSERT_EQ(VeskSetASCIIResource(info, 1, i, ("text " + std::to_string(i)).c_str(), nullptr), VeskOk) << i;
+  uint32_t dup = 0;
+  for (uint32_t i = 1; i <= 60; ++i) {
+    ASSERT_EQ(VeskSetASCIIResource(info, 1, 61, ("text " + std::to_string(i)).c_str(), &dup), VeskErrDuplicate);
+    EXPECT_EQ(dup, i);
+  }
+  EXPECT_EQ(VeskSetASCIIResource(info, 0, 1, "replaced", nullptr), VeskOk);
+  EXPECT_EQ(VeskDeleteResourceString(info, 2), VeskOk);
+  EXPECT_EQ(VeskSetASCIIResource(info, 1, 61, "text 1", &dup), VeskOk);
+  EXPECT_EQ(dup, 61u);
+  EXPECT_EQ(VeskSetASCIIResource(info, 1, 62, "text 2", &dup), VeskOk);
+  EXPECT_EQ(VeskCloseFile(info), VeskOk);
+  info = reopen();
+  EXPECT_EQ(readString(info, 1), "replaced");
+  EXPECT_EQ(readString(info, 60), "text 60");
+  EXPECT_EQ(readString(info, 62), "text 2");
+  EXPECT_EQ(VeskCloseFile(info), VeskOk);
+}
+
 TEST_F(LangStrings, ReplaceReusesPlaceOrMoves) {
   ASSERT_EQ(makeLangFile(path, 3, {"abcdef", "z"}), VeskOk);
   const uint32_t before = dataLength();
