@@ -1,0 +1,386 @@
+// libFuzzer target for language resource files.
+//
+// Every input is written to a temporary file and taken through two passes:
+//
+//  1. Read-only: opened without the CRC check, so that the mutated bytes reach
+//     the header and index parsers and the string reader directly; every
+//     entry is validated and read (with a large and with small buffers), the
+//     header texts, version stamp and both CRC checks are queried.
+//  2. Editing: mutated bytes almost never carry valid CRCs, and an editing
+//     open always checks them, so the target recomputes both CRCs of its
+//     input and patches them in first. Then every entry is read again,
+//     strings are stored (appended, replaced, shared as duplicates), one is
+//     deleted, the version and locale are set and the file is closed, which
+//     drives the duplicate table, index growth, the sliding of the data
+//     block and the header writer.
+//
+// The temporary file is named "standard.*" and the process points the
+// registry at a file holding the super-user key, so standard files (scope 0)
+// can be edited too.
+//
+// Environment:
+//   VESK_WRITE_SEEDS=<dir>  LLVMFuzzerInitialize writes a handful of valid
+//                           language files made with the library into <dir>
+//                           and the run continues.
+//   VESK_FUZZ_STRICT=1      after a close without error the file must open
+//                           again with the CRC check and serve the string
+//                           appended; a breach aborts (a logic fault, not a
+//                           crash).
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "api/veskap32.h"
+#include "engine/crc.h"
+
+namespace {
+
+// Bounds the work on one input: a 4-byte entry per index, so only a large
+// input reaches the cap.
+constexpr uint32_t kMaxEntries = 100000;
+// The editing pass is skipped when the data block would end this far beyond
+// the input: every store would write into a hole gigabytes away, and the
+// close would checksum all of it.
+constexpr uint64_t kDataSlack = 1 << 16;
+
+struct Workspace {
+  std::string dir;
+  std::string path;      // the input as given, read-only pass
+  std::string editPath;  // the input with patched CRCs, editing pass
+  std::string registry;
+  bool strict = false;
+};
+
+Workspace* gWork = nullptr;
+
+void removeWorkspace() {
+  if (gWork == nullptr) return;
+  std::remove(gWork->path.c_str());
+  std::remove(gWork->editPath.c_str());
+  std::remove(gWork->registry.c_str());
+  rmdir(gWork->dir.c_str());
+}
+
+bool writeFile(const std::string& path, const uint8_t* data, size_t size) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) return false;
+  const bool ok = (size == 0 || std::fwrite(data, 1, size, f) == size);
+  return std::fclose(f) == 0 && ok;
+}
+
+Workspace& workspace() {
+  if (gWork != nullptr) return *gWork;
+  const char* tmp = std::getenv("TMPDIR");
+  std::string base = (tmp != nullptr && tmp[0] != '\0') ? tmp : "/tmp";
+  std::vector<char> templ(base.begin(), base.end());
+  const char kName[] = "/vesk-langfuzz-XXXXXX";
+  templ.insert(templ.end(), kName, kName + sizeof kName);
+  if (mkdtemp(templ.data()) == nullptr) {
+    std::perror("language_fuzz: mkdtemp");
+    std::abort();
+  }
+  gWork = new Workspace;
+  gWork->dir = templ.data();
+  gWork->path = gWork->dir + "/standard.input.res";
+  gWork->editPath = gWork->dir + "/standard.edit.res";
+  gWork->registry = gWork->dir + "/registry.reg";
+  static const char kRegistry[] =
+      "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Tavrix\\PelmoraSuperUser]\r\n";
+  if (!writeFile(gWork->registry, reinterpret_cast<const uint8_t*>(kRegistry), sizeof kRegistry - 1)) {
+    std::perror("language_fuzz: registry file");
+    std::abort();
+  }
+  setenv("VESKAP32_REGISTRY", gWork->registry.c_str(), 1);
+  const char* strict = std::getenv("VESK_FUZZ_STRICT");
+  gWork->strict = strict != nullptr && strict[0] != '\0' && strict[0] != '0';
+  std::atexit(removeWorkspace);
+  return *gWork;
+}
+
+// ---------------------------------------------------------------- seeds
+
+const uint8_t kRefId[8] = {0x90, 0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06};
+const uint8_t kZeroId[8] = {};
+constexpr uint32_t kGerman = 0x64657500;
+
+struct SeedString {
+  uint32_t index;
+  std::string text;  // empty with deleteIt: delete the index
+  bool deleteIt = false;
+};
+
+bool makeSeed(const std::string& path, uint32_t format, bool standard, const std::vector<SeedString>& ops) {
+  std::remove(path.c_str());
+  FileInfo* info = nullptr;
+  if (VeskEditFileVer(path.c_str(), VeskFileLanguage, format, &info) != VeskErrNewFile) return false;
+  ResultCode rc = VeskSetFileHdrInfo(info, "Fuzz seeds", "+1 555 0100", "seed", "http://example.invalid/seed",
+                                     3, 1, 3, 2);
+  if (rc == VeskOk) rc = VeskSetFileVersion(info, 2, 7, standard ? 0 : 3, standard ? kZeroId : kRefId);
+  if (rc == VeskOk) rc = VeskSetLangFileInfo(info, kGerman);
+  for (const SeedString& s : ops) {
+    if (rc != VeskOk) break;
+    if (s.deleteIt) {
+      rc = VeskDeleteResourceString(info, s.index);
+    } else {
+      rc = VeskSetASCIIResource(info, 0, s.index, s.text.c_str(), nullptr);
+    }
+  }
+  const ResultCode closed = VeskCloseFile(info);
+  return rc == VeskOk && closed == VeskOk;
+}
+
+void writeSeeds(const std::string& dir) {
+  mkdir(dir.c_str(), 0755);
+  std::vector<SeedString> few = {{1, "Temperature"}, {2, "Pressure"}, {3, ""}, {4, "Temperature"}};
+  std::vector<SeedString> many;
+  for (uint32_t i = 1; i <= 25; ++i) many.push_back({i, "Entry number " + std::to_string(i * 7919)});
+  std::vector<SeedString> deleted = few;
+  deleted.push_back({2, "", true});
+  deleted.push_back({5, "", true});  // reserves index 5 without a string
+  deleted.push_back({6, "After the reserved slot"});
+  std::vector<SeedString> replaced = {{1, "short"}, {2, "second"}, {1, "a longer text that moves"}, {2, "2nd"}};
+  std::vector<SeedString> longText = {{1, std::string(5000, 'L')}, {2, "tail"}};
+
+  struct Seed {
+    const char* name;
+    uint32_t format;
+    bool standard;
+    const std::vector<SeedString>* ops;
+  };
+  const std::vector<SeedString> none;
+  const Seed seeds[] = {
+      {"fmt1_empty.res", 1, false, &none},          {"fmt1_few.res", 1, false, &few},
+      {"fmt1_many.res", 1, false, &many},           {"fmt2_empty.res", 2, false, &none},
+      {"fmt2_few.res", 2, false, &few},             {"fmt2_replaced.res", 2, false, &replaced},
+      {"fmt3_empty.res", 3, false, &none},          {"fmt3_few.res", 3, false, &few},
+      {"fmt3_deleted.res", 3, false, &deleted},     {"fmt3_many.res", 3, false, &many},
+      {"fmt3_long.res", 3, false, &longText},       {"standard.fmt3_few.res", 3, true, &few},
+  };
+  int written = 0;
+  for (const Seed& s : seeds) {
+    if (makeSeed(dir + "/" + s.name, s.format, s.standard, *s.ops)) {
+      ++written;
+    } else {
+      std::fprintf(stderr, "language_fuzz: seed %s could not be made\n", s.name);
+    }
+  }
+  std::fprintf(stderr, "language_fuzz: wrote %d seeds into %s\n", written, dir.c_str());
+}
+
+// ---------------------------------------------------------------- passes
+
+char gBuffer[65536];
+
+void readAll(FileInfo* info, uint32_t count) {
+  for (uint32_t i = 1; i <= count; ++i) {
+    VeskValidateResourceString(info, i);
+    uint16_t len = 65535;
+    VeskGetResourceString(info, i, gBuffer, &len);
+    uint16_t small = 5;
+    VeskGetResourceString(info, i, gBuffer, &small);
+  }
+}
+
+void readOnlyPass(const std::string& path) {
+  FileInfo* info = nullptr;
+  if (VeskOpenFile(path.c_str(), VeskFileLanguage, 0, /*CheckCRC*/ 0, &info) != VeskOk) return;
+  uint32_t locale = 0, count = 0;
+  VeskGetLangFileInfo(info, &locale, &count);
+  const uint32_t n = count < kMaxEntries ? count : kMaxEntries;
+  readAll(info, n);
+  // Indexes just outside the range, and buffers of one and of no byte.
+  for (uint32_t i : {0u, count + 1, 0xFFFFFFFFu}) {
+    VeskValidateResourceString(info, i);
+    uint16_t len = 65535;
+    VeskGetResourceString(info, i, gBuffer, &len);
+  }
+  uint16_t one = 1, zero = 0;
+  VeskGetResourceString(info, 1, gBuffer, &one);
+  VeskGetResourceString(info, 1, gBuffer, &zero);
+
+  VeskEnableEmptyEntries(info);
+  for (uint32_t i = 1; i <= n && i <= 16; ++i) {
+    uint16_t len = 65535;
+    VeskGetResourceString(info, i, gBuffer, &len);
+  }
+
+  uint32_t user = 0, descIndex = 0, creIndex = 0;
+  uint8_t descScope = 0, creScope = 0;
+  char desc[300], creator[300], url[300];
+  uint16_t descLen = sizeof desc, creatorLen = sizeof creator, urlLen = sizeof url;
+  VeskGetFileHdrInfo(info, &user, desc, &descLen, creator, &creatorLen, url, &urlLen, &descScope, &descIndex,
+                     &creScope, &creIndex);
+  char tiny[8];
+  uint16_t tinyLen = sizeof tiny;
+  VeskGetFileHdrInfo(info, nullptr, tiny, &tinyLen, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                     nullptr);
+
+  uint8_t majorFmt = 0, minorFmt = 0, minorData = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, scope = 0;
+  uint16_t majorData = 0, year = 0;
+  uint8_t* refId = nullptr;
+  VeskGetFileVersion(info, &majorFmt, &minorFmt, &majorData, &minorData, &year, &month, &day, &hour, &minute,
+                     &second, &scope, &refId);
+  VeskFreeByteArray(refId);
+  VeskCheckHeaderCRC(info);
+  VeskCheckDataCRC(info);
+  VeskCloseFile(info);
+}
+
+uint32_t getU32At(const std::vector<uint8_t>& b, size_t at) {
+  return (static_cast<uint32_t>(b[at]) << 24) | (static_cast<uint32_t>(b[at + 1]) << 16) |
+         (static_cast<uint32_t>(b[at + 2]) << 8) | b[at + 3];
+}
+
+void putU16At(std::vector<uint8_t>& b, size_t at, uint16_t v) {
+  b[at] = static_cast<uint8_t>(v >> 8);
+  b[at + 1] = static_cast<uint8_t>(v);
+}
+
+// Recomputes the data CRC and then the header CRC of a container in place,
+// as far as the bytes reach. Returns false when the data block lies so far
+// beyond the input that editing it is not worth a run.
+bool patchCrcs(std::vector<uint8_t>& b) {
+  if (b.size() < 802) return true;  // too short for the common header: the open refuses it
+  const bool old = b[786] == 1;
+  const size_t p = old ? 790 : 792;
+  const uint64_t headerLength = old ? ((static_cast<uint32_t>(b[788]) << 8) | b[789]) : getU32At(b, 788);
+  const uint64_t dataOffset = getU32At(b, p + 2);
+  const uint64_t dataLength = getU32At(b, p + 6);
+  if (dataOffset + dataLength > b.size() + kDataSlack) return false;
+
+  if (dataOffset != 0 && dataLength >= 3 && dataOffset + dataLength <= b.size()) {
+    const uint16_t crc = vesk::crc16(b.data() + dataOffset + 2, static_cast<size_t>(dataLength - 2));
+    putU16At(b, static_cast<size_t>(dataOffset), crc);
+  }
+  const size_t end = static_cast<size_t>(headerLength < b.size() ? headerLength : b.size());
+  if (end >= p + 2) {
+    uint16_t crc = vesk::crc16(b.data(), p);
+    crc = vesk::crc16(b.data() + p + 2, end - p - 2, crc);
+    putU16At(b, p, crc);
+  }
+  return true;
+}
+
+// Text for a store, taken from the input so that its length and bytes vary.
+std::string textFrom(const uint8_t* data, size_t size, size_t from, size_t length) {
+  std::string t;
+  for (size_t i = 0; i < length && size > 0; ++i) {
+    const char c = static_cast<char>(data[(from + i) % size]);
+    t.push_back(c == '\0' ? 'z' : c);
+  }
+  return t;
+}
+
+[[noreturn]] void strictFailure(const char* what, ResultCode rc) {
+  std::fprintf(stderr, "language_fuzz: strict check failed: %s (result %d)\n", what, static_cast<int>(rc));
+  std::abort();
+}
+
+// After a close without error the file must open with its CRCs intact, keep
+// its slot count and serve the string this pass appended. (Entries that the
+// input damaged stay damaged, so they are not checked.)
+void strictReopen(const std::string& path, uint32_t expectCount, uint32_t appended, const std::string& appendedText) {
+  FileInfo* info = nullptr;
+  const ResultCode rc = VeskOpenFile(path.c_str(), VeskFileLanguage, 0, /*CheckCRC*/ 1, &info);
+  if (rc != VeskOk) strictFailure("reopen after a successful close", rc);
+  uint32_t count = 0;
+  VeskGetLangFileInfo(info, nullptr, &count);
+  if (count != expectCount) strictFailure("slot count after reopen", static_cast<ResultCode>(count));
+  if (appended != 0) {
+    uint16_t len = 65535;
+    const ResultCode r = VeskGetResourceString(info, appended, gBuffer, &len);
+    if (r != VeskOk || appendedText != gBuffer) strictFailure("the appended string after reopen", r);
+  }
+  VeskCloseFile(info);
+}
+
+void editPass(const std::string& path, const uint8_t* data, size_t size, bool strict) {
+  std::vector<uint8_t> bytes(data, data + size);
+  if (!patchCrcs(bytes)) return;
+  if (!writeFile(path, bytes.data(), bytes.size())) return;
+
+  FileInfo* info = nullptr;
+  const ResultCode opened = VeskEditFile(path.c_str(), VeskFileLanguage, &info);
+  if (opened == VeskErrNewFile) {  // the file exists, so this is never expected
+    VeskCloseFile(info);
+    return;
+  }
+  if (opened != VeskOk) return;
+
+  uint32_t locale = 0, count = 0;
+  VeskGetLangFileInfo(info, &locale, &count);
+  readAll(info, count < kMaxEntries ? count : kMaxEntries);
+
+  // The first string again, with and without sharing: with sharing it is
+  // reported as a duplicate of itself.
+  std::string first;
+  uint16_t len = 65535;
+  if (VeskGetResourceString(info, 1, gBuffer, &len) == VeskOk) first = gBuffer;
+  uint32_t dup = 0;
+  VeskSetASCIIResource(info, 1, 1, first.c_str(), &dup);
+  // Append a text of a length taken from the input (this grows the index
+  // and slides the data block), then replace entry 1 by a shorter and a
+  // longer text.
+  const size_t appendLength = size > 0 ? (data[size - 1] * 13u) % 700 : 0;
+  const std::string appendedText = textFrom(data, size, size / 2, appendLength);
+  uint32_t appendIndex = 0;
+  VeskFindEmptyResourceString(info, &appendIndex);
+  const ResultCode appendedRc = VeskSetASCIIResource(info, 0, count + 1, appendedText.c_str(), &dup);
+  VeskSetASCIIResource(info, 1, count + 2, appendedText.c_str(), &dup);
+  VeskSetASCIIResource(info, 0, 1, first.substr(0, first.size() / 2).c_str(), &dup);
+  VeskSetASCIIResource(info, 1, 1, (first + " (longer)").c_str(), &dup);
+  if (appendIndex != 0) VeskSetASCIIResource(info, 0, appendIndex, "filled", &dup);
+  // Delete one string (format 3 only; the others refuse) and reserve one
+  // index behind the last.
+  uint32_t now = 0;
+  VeskGetLangFileInfo(info, nullptr, &now);
+  if (now >= 2) VeskDeleteResourceString(info, 2);
+  VeskDeleteResourceString(info, now + 1);
+
+  // A new version stamp is required before the close; keep the data
+  // version and a scope that agrees with the file's marker.
+  uint8_t scope = 0, minorData = 0;
+  uint16_t majorData = 0;
+  uint8_t* refId = nullptr;
+  uint32_t user = 0;
+  VeskGetFileVersion(info, nullptr, nullptr, &majorData, &minorData, nullptr, nullptr, nullptr, nullptr, nullptr,
+                     nullptr, &scope, &refId);
+  VeskGetFileHdrInfo(info, &user, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                     nullptr);
+  const uint32_t newScope = user != 0 ? (scope != 0 ? scope : 3) : 0;
+  const ResultCode versioned = VeskSetFileVersion(info, majorData, minorData, newScope, refId ? refId : kRefId);
+  VeskFreeByteArray(refId);
+  VeskSetLangFileInfo(info, locale ^ 0x01000000u);
+  uint32_t finalCount = 0;
+  VeskGetLangFileInfo(info, nullptr, &finalCount);
+  const ResultCode closed = VeskCloseFile(info);
+
+  if (strict && closed == VeskOk && versioned == VeskOk) {
+    // Entry count + 1 holds the appended text unless a later call of this
+    // pass replaced or deleted it.
+    const bool keep = appendedRc == VeskOk && appendIndex != count + 1 && count + 1 != 1 && count + 1 != 2;
+    strictReopen(path, finalCount, keep ? count + 1 : 0, appendedText);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
+  workspace();
+  const char* seeds = std::getenv("VESK_WRITE_SEEDS");
+  if (seeds != nullptr && seeds[0] != '\0') writeSeeds(seeds);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Workspace& w = workspace();
+  if (writeFile(w.path, data, size)) readOnlyPass(w.path);
+  editPass(w.editPath, data, size, w.strict);
+  return 0;
+}
