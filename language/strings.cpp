@@ -33,7 +33,7 @@ ResultCode findDuplicate(FileInfo& info, const char* text, uint32_t size, uint16
   LangPart& p = lang::part(info);
   if (!p.dups) return VeskErrInternal;
   ResultCode rc = VeskErrNotFound;
-  std::vector<char> stored(size);
+  std::vector<char> stored;  // filled only for a record of the same hash and size
   p.dups->forEach(hash, size, [&](uint32_t index) {
     uint32_t k = 0, storedSize = 0;
     uint16_t storedHash = 0;
@@ -43,6 +43,7 @@ ResultCode findDuplicate(FileInfo& info, const char* text, uint32_t size, uint16
     }
     ResultCode r = lang::readStringHead(info, p.index[index], &k, &storedHash, &storedSize);
     if (r == VeskOk && (storedHash != hash || storedSize != size)) return true;
+    stored.resize(size);
     if (r == VeskOk) r = io::read(info, stored.data(), size);
     if (r != VeskOk) {
       rc = r;
@@ -59,15 +60,23 @@ ResultCode findDuplicate(FileInfo& info, const char* text, uint32_t size, uint16
 // Writes a whole string record at `offset` in one transfer.
 ResultCode writeStringRecord(FileInfo& info, uint32_t offset, uint32_t index, const char* text, uint32_t size,
                              uint16_t hash) {
-  std::vector<uint8_t> record(lang::kRecordHeadSize + size);
-  putU24(record.data(), index);
-  putU16(record.data() + 3, size + 3);
-  putU16(record.data() + 5, hash);
+  // Most strings are short: their records are put together on the stack.
+  uint8_t small[512];
+  std::vector<uint8_t> large;
+  const size_t total = lang::kRecordHeadSize + size;
+  uint8_t* record = small;
+  if (total > sizeof small) {
+    large.resize(total);
+    record = large.data();
+  }
+  putU24(record, index);
+  putU16(record + 3, size + 3);
+  putU16(record + 5, hash);
   record[7] = 0;  // 8-bit text
-  std::memcpy(record.data() + lang::kRecordHeadSize, text, size);
+  std::memcpy(record + lang::kRecordHeadSize, text, size);
   VESK_TRY(io::seek(info, offset));
-  VESK_TRY(io::write(info, record.data(), record.size()));
-  return noteRecordWritten(info, static_cast<uint64_t>(offset) + record.size());
+  VESK_TRY(io::write(info, record, total));
+  return noteRecordWritten(info, static_cast<uint64_t>(offset) + total);
 }
 
 }  // namespace
