@@ -52,6 +52,19 @@ bool Stream::fill(uint64_t start) {
   return true;
 }
 
+size_t Stream::readDirect(uint8_t* out, size_t n) {
+  size_t got = 0;
+  if (position_ < length_) {
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(n, length_ - position_));
+    if (!file_->readAt(position_, out, want, &got)) {
+      fail(VeskErrSystem);
+      return 0;
+    }
+  }
+  position_ += got;
+  return got;
+}
+
 bool Stream::flush() {
   if (error_ != VeskOk) return false;
   if (!winValid_ || dirtyHi_ <= dirtyLo_) return true;
@@ -77,19 +90,17 @@ size_t Stream::read(void* buffer, size_t n) {
     // Large transfers go straight to the file.
     if (!flush()) return 0;
     winValid_ = false;
-    size_t got = 0;
-    if (position_ < length_) {
-      const size_t want = static_cast<size_t>(std::min<uint64_t>(n, length_ - position_));
-      if (!file_->readAt(position_, out, want, &got)) {
-        fail(VeskErrSystem);
-        return 0;
-      }
-    }
-    position_ += got;
-    return got;
+    return readDirect(out, n);
   }
   const bool inside = winValid_ && position_ >= winStart_ && position_ + n <= winStart_ + winLen_;
   if (!inside) {
+    // A window holding unwritten bytes stays where it is when a read lies
+    // wholly outside it: an editor appending at the end of the data block
+    // while it looks at older records keeps one window and reads the rest
+    // straight from the file, which holds every byte outside the window.
+    const bool dirty = winValid_ && dirtyHi_ > dirtyLo_;
+    const bool apart = position_ + n <= winStart_ || position_ >= winStart_ + winLen_;
+    if (dirty && apart) return readDirect(out, n);
     if (!flush() || !fill(position_)) return 0;
   }
   const size_t offset = static_cast<size_t>(position_ - winStart_);

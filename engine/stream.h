@@ -59,6 +59,8 @@ class Stream {
  private:
   Stream(std::unique_ptr<platform::File> file, bool writable, uint64_t length, size_t bufferSize);
   bool fill(uint64_t start);
+  // Reads at the position straight from the file, past the window.
+  size_t readDirect(uint8_t* out, size_t n);
   void fail(ResultCode code) {
     if (error_ == VeskOk) error_ = code;
   }

@@ -29,10 +29,4 @@ void DupTable::remove(uint16_t hash, uint32_t index) {
   }
 }
 
-void DupTable::forEach(uint16_t hash, uint32_t textSize, const std::function<bool(uint32_t)>& visit) const {
-  for (uint32_t n = heads_[hash]; n != kNone; n = nodes_[n].next) {
-    if (nodes_[n].textSize == textSize && !visit(nodes_[n].index)) return;
-  }
-}
-
 }  // namespace vesk::lang

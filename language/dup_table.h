@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 namespace vesk::lang {
@@ -18,7 +17,12 @@ class DupTable {
   void remove(uint16_t hash, uint32_t index);
   // Calls visit(index) for each string of this hash and size, newest first,
   // until it returns false.
-  void forEach(uint16_t hash, uint32_t textSize, const std::function<bool(uint32_t)>& visit) const;
+  template <class Visit>
+  void forEach(uint16_t hash, uint32_t textSize, Visit&& visit) const {
+    for (uint32_t n = heads_[hash]; n != kNone; n = nodes_[n].next) {
+      if (nodes_[n].textSize == textSize && !visit(nodes_[n].index)) return;
+    }
+  }
 
  private:
   static constexpr uint32_t kNone = 0xFFFFFFFF;

@@ -33,24 +33,25 @@ ResultCode findDuplicate(FileInfo& info, const char* text, uint32_t size, uint16
   LangPart& p = lang::part(info);
   if (!p.dups) return VeskErrInternal;
   ResultCode rc = VeskErrNotFound;
-  std::vector<char> stored;  // filled only for a record of the same hash and size
+  std::vector<uint8_t> record;  // filled only for a string of the same hash and size
   p.dups->forEach(hash, size, [&](uint32_t index) {
-    uint32_t k = 0, storedSize = 0;
-    uint16_t storedHash = 0;
-    if (index > p.index.count || p.index[index] == 0) {
+    const uint32_t offset = index <= p.index.count ? p.index[index] : 0;
+    if (offset == 0 || !recordInsideDataBlock(info, offset, size + 3)) {
       rc = VeskErrInternal;  // the table names a string the index does not hold
       return false;
     }
-    ResultCode r = lang::readStringHead(info, p.index[index], &k, &storedHash, &storedSize);
-    if (r == VeskOk && (storedHash != hash || storedSize != size)) return true;
-    stored.resize(size);
-    if (r == VeskOk) r = io::read(info, stored.data(), size);
+    // The whole record in one read: key, body length, hash, encoding, text.
+    record.resize(lang::kRecordHeadSize + size);
+    ResultCode r = io::seek(info, offset);
+    if (r == VeskOk) r = io::read(info, record.data(), record.size());
     if (r != VeskOk) {
       rc = r;
       return false;
     }
-    if (std::memcmp(stored.data(), text, size) != 0) return true;
-    *key = k;
+    const uint8_t* head = record.data();
+    if (getU16(head + 3) != size + 3 || getU16(head + 5) != hash || head[7] != 0) return true;
+    if (std::memcmp(head + lang::kRecordHeadSize, text, size) != 0) return true;
+    *key = getU24(head);
     rc = VeskOk;
     return false;
   });
