@@ -1,0 +1,183 @@
+// VeskCatalogRefresh: every file entry found in a directory is rebuilt from
+// the directories' listings. The directory records stay; the space of the
+// dropped entries is reclaimed by cutting the data block after the last
+// directory record (moving the furthest one into a gap first, when it
+// fits), and the new entries follow.
+//
+// Files are inspected first and stored afterwards: each kind's array then
+// grows to its final size before it holds any entry, so the data block
+// slides over the few directory records only, and a refresh costs about
+// what opening and checking the files costs.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "catalog/cat_part.h"
+#include "engine/container.h"
+#include "engine/guard.h"
+#include "engine/record_io.h"
+#include "platform/env.h"
+
+namespace vesk::cat {
+namespace {
+
+struct DirRecord {
+  uint32_t offset = 0;
+  uint32_t size = 0;  // body length + 4
+  std::string name;
+};
+
+struct Found {
+  Entry entry;
+  std::string path;
+};
+
+// A file entry with directory index 0 was added on its own: such a catalog
+// cannot be rebuilt from its directories.
+ResultCode checkRefreshable(FileInfo& info) {
+  CatPart& p = part(info);
+  if (!p.holdsAddedFiles) {
+    Entry e;
+    bool found = false;
+    for (uint32_t kind = kFirstFileKind; kind <= kLastFileKind && !found; ++kind) {
+      const IndexArray& array = filesOf(info, kind);
+      for (uint32_t i = 1; i <= array.count && !found; ++i) {
+        uint32_t offset = 0;
+        VESK_TRY(entryOffset(array, i, &offset));
+        VESK_TRY(readEntry(info, offset, &e, nullptr));
+        found = e.dirIndex == 0;
+      }
+    }
+    p.holdsAddedFiles = found;
+  }
+  return *p.holdsAddedFiles ? VeskErrUnimplemented : VeskOk;
+}
+
+ResultCode readDirectories(FileInfo& info, std::vector<DirRecord>* out) {
+  const IndexArray& dirs = part(info).dirs;
+  out->resize(dirs.count);
+  for (uint32_t i = 1; i <= dirs.count; ++i) {
+    DirRecord& d = (*out)[i - 1];
+    uint16_t body = 0;
+    VESK_TRY(entryOffset(dirs, i, &d.offset));
+    VESK_TRY(readDirName(info, d.offset, &d.name, &body));
+    d.size = body + 4u;
+  }
+  return VeskOk;
+}
+
+// Moves the furthest directory record into the largest gap between
+// directory records when it fits there, then cuts the data block after the
+// last byte of the last record.
+ResultCode reclaim(FileInfo& info, std::vector<DirRecord>& dirs) {
+  if (dirs.empty()) return VeskOk;  // a damaged catalog: leave its data block alone
+  size_t far = 0;
+  for (size_t i = 1; i < dirs.size(); ++i) {
+    if (dirs[i].offset > dirs[far].offset) far = i;
+  }
+  size_t gapAfter = dirs.size();
+  uint64_t largest = 0;
+  for (size_t i = 0; i < dirs.size(); ++i) {
+    const uint64_t following = static_cast<uint64_t>(dirs[i].offset) + dirs[i].size;
+    uint64_t nearest = UINT64_MAX;
+    for (const DirRecord& d : dirs) {
+      if (d.offset >= following) nearest = std::min<uint64_t>(nearest, d.offset);
+    }
+    if (nearest == UINT64_MAX) continue;
+    if (gapAfter == dirs.size() || nearest - following > largest) {
+      largest = nearest - following;
+      gapAfter = i;
+    }
+  }
+  if (gapAfter != dirs.size() && largest >= dirs[far].size) {
+    std::vector<uint8_t> record(dirs[far].size);
+    const uint32_t to = dirs[gapAfter].offset + dirs[gapAfter].size;
+    VESK_TRY(io::seek(info, dirs[far].offset));
+    VESK_TRY(io::read(info, record.data(), record.size()));
+    VESK_TRY(io::seek(info, to));
+    VESK_TRY(io::write(info, record.data(), record.size()));
+    part(info).dirs[static_cast<uint32_t>(far + 1)] = to;
+    dirs[far].offset = to;
+  }
+  uint64_t last = info.dataOffset;
+  for (const DirRecord& d : dirs) last = std::max<uint64_t>(last, static_cast<uint64_t>(d.offset) + d.size - 1);
+  // The block keeps at least its own CRC.
+  info.dataLength = static_cast<uint32_t>(std::max<uint64_t>(last - info.dataOffset + 1, 2));
+  info.headerDirty = true;
+  info.dataDirty = true;
+  if (!info.stream->setLength(dataBlockEnd(info))) return VeskErrSystem;
+  return VeskOk;
+}
+
+bool skipped(const platform::DirEntry& item, const std::string& dirName) {
+  if (item.hidden || item.system || item.directory) return true;
+  const size_t dot = item.name.rfind('.');
+  const std::string base = item.name.substr(0, dot);
+  const std::string ext = dot == std::string::npos ? std::string() : item.name.substr(dot);
+  if (base.find('~') != std::string::npos || ext.find_first_of("~#$") != std::string::npos) return true;
+  return dirName.size() + item.name.size() > kMaxListedPath;
+}
+
+// Lists every directory and inspects what it holds, in directory order and
+// then the platform's listing order. Directories that cannot be listed and
+// files that cannot be catalogued are passed over.
+void scan(const std::vector<DirRecord>& dirs, std::vector<Found>* found) {
+  std::vector<platform::DirEntry> items;
+  for (size_t d = 0; d < dirs.size(); ++d) {
+    if (!platform::env().listDirectory(dirs[d].name, &items)) continue;
+    for (const platform::DirEntry& item : items) {
+      if (skipped(item, dirs[d].name)) continue;
+      Found f;
+      f.path = dirs[d].name + item.name;
+      if (inspect(f.path, static_cast<uint16_t>(d + 1), &f.entry) == VeskOk) found->push_back(std::move(f));
+    }
+  }
+}
+
+}  // namespace
+
+ResultCode refresh(FileInfo& info) {
+  CatPart& p = part(info);
+  VESK_TRY(checkRefreshable(info));
+  std::vector<DirRecord> dirs;
+  VESK_TRY(readDirectories(info, &dirs));
+
+  for (uint32_t kind = kFirstFileKind; kind <= kLastFileKind; ++kind) {
+    IndexArray& array = filesOf(info, kind);
+    std::fill(array.entries.begin(), array.entries.end(), 0);
+    array.count = 0;
+    pathsOf(info, kind).forget();
+    pathsOf(info, kind).known = true;
+  }
+  info.headerDirty = true;
+  VESK_TRY(reclaim(info, dirs));
+
+  std::vector<Found> found;
+  scan(dirs, &found);
+  uint32_t wanted[4] = {};
+  for (const Found& f : found) ++wanted[f.entry.fileType - 2];
+  for (uint32_t kind = kFirstFileKind; kind <= kLastFileKind; ++kind) {
+    IndexArray& array = filesOf(info, kind);
+    const uint32_t want = std::min(wanted[kind - 2], kFileLimit);
+    while (array.capacity() < want && growArray(info, array, kFileLimit) == VeskOk) {
+    }
+  }
+  for (const Found& f : found) store(info, f.entry, f.path);  // duplicates and full arrays are passed over
+
+  // A failed write to the catalog itself is no per-file matter.
+  if (info.stream->error() != VeskOk) return info.stream->error();
+  p.holdsAddedFiles = false;
+  p.stale = false;
+  return VeskOk;
+}
+
+}  // namespace vesk::cat
+
+using namespace vesk;
+
+extern "C" ResultCode VESKAPI VeskCatalogRefresh(CatalogInfo* pInfo) {
+  VESK_GUARDED(
+      VESK_TRY(cat::validate(pInfo));
+      if (!pInfo->modifiable) return VeskErrNotModifiable;
+      return cat::refresh(*pInfo););
+}
