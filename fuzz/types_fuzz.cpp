@@ -1,0 +1,472 @@
+// libFuzzer target for type files.
+//
+// Every input is written to a temporary file and taken through two passes:
+//
+//  1. Read-only, twice: opened without the CRC check, so that the mutated
+//     bytes reach the kind header, the seven index arrays and the record
+//     readers directly, once plain and once with both extended types
+//     declared. Every NVT, CPT and enumeration set (up to a bound) is read,
+//     every tree is scanned to its end, and the types are looked up again by
+//     name and the sets by tag and file name.
+//  2. Editing: the target recomputes both CRCs of its input (an editing open
+//     always checks them) and then replaces, appends, deletes and marks
+//     types, changes and creates enumeration sets and closes the file, which
+//     drives the encoder, in-place replacement, index growth, the sliding of
+//     the data block, the set write-back and the header writer. A file that
+//     closed without error is read once more, with its CRCs checked.
+//
+// The temporary files are named "standard.*" and the process points the
+// registry at a file holding the super-user key, so standard files (scope 0)
+// can be edited too.
+//
+// Environment:
+//   VESK_WRITE_SEEDS=<dir>  LLVMFuzzerInitialize writes a handful of valid
+//                           type files made with the library into <dir> and
+//                           the run continues.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "api/veskap32.h"
+#include "engine/crc.h"
+
+namespace {
+
+// Bounds the work on one input: slots read per group, and node visits per
+// scan (per-element visits of nested arrays multiply).
+constexpr uint32_t kMaxSlots = 64;
+constexpr int kMaxVisits = 20000;
+// The editing pass is skipped when the data block would end this far beyond
+// the input: every store would write into a hole far away, and the close
+// would checksum all of it.
+constexpr uint64_t kDataSlack = 1 << 16;
+
+struct Workspace {
+  std::string dir;
+  std::string path;      // the input as given
+  std::string editPath;  // the input with patched CRCs
+  std::string registry;
+};
+
+Workspace* gWork = nullptr;
+
+void removeWorkspace() {
+  if (gWork == nullptr) return;
+  std::remove(gWork->path.c_str());
+  std::remove(gWork->editPath.c_str());
+  std::remove(gWork->registry.c_str());
+  rmdir(gWork->dir.c_str());
+}
+
+bool writeFile(const std::string& path, const uint8_t* data, size_t size) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) return false;
+  const bool ok = (size == 0 || std::fwrite(data, 1, size, f) == size);
+  return std::fclose(f) == 0 && ok;
+}
+
+Workspace& workspace() {
+  if (gWork != nullptr) return *gWork;
+  const char* tmp = std::getenv("TMPDIR");
+  std::string base = (tmp != nullptr && tmp[0] != '\0') ? tmp : "/tmp";
+  std::vector<char> templ(base.begin(), base.end());
+  const char kName[] = "/vesk-typesfuzz-XXXXXX";
+  templ.insert(templ.end(), kName, kName + sizeof kName);
+  if (mkdtemp(templ.data()) == nullptr) {
+    std::perror("types_fuzz: mkdtemp");
+    std::abort();
+  }
+  gWork = new Workspace;
+  gWork->dir = templ.data();
+  gWork->path = gWork->dir + "/standard.input.typ";
+  gWork->editPath = gWork->dir + "/standard.edit.typ";
+  gWork->registry = gWork->dir + "/registry.reg";
+  static const char kRegistry[] = "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Tavrix\\PelmoraSuperUser]\n";
+  if (!writeFile(gWork->registry, reinterpret_cast<const uint8_t*>(kRegistry), sizeof kRegistry - 1)) {
+    std::perror("types_fuzz: registry file");
+    std::abort();
+  }
+  setenv("VESKAP32_REGISTRY", gWork->registry.c_str(), 1);
+  std::atexit(removeWorkspace);
+  return *gWork;
+}
+
+// ---------------------------------------------------------------- seeds
+
+const uint8_t kRefId[8] = {0x90, 0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06};
+const uint8_t kZeroId[8] = {};
+
+// A tree holding most kinds; the extended ones when `extended`.
+TypeTree* seedTree(const std::string& name, int variant, bool extended) {
+  TypeTree* t = nullptr;
+  VeskNewTypeTreeNode(9, name.c_str(), 3, 10 + variant, 0, 0, 3, 20, &t);
+  VeskSetStructUnionDetails(t, extended ? 8 : 6);
+  VeskNewTypeTreeNode(7, "mode", 0, 0, 0, 0, 0, 0, &t);
+  VeskSetEnumDetails(t, 3, 1, 0, 4);
+  VeskNewTypeTreeNode(11, "lo", 0, 0, 0, 0, 0, 0, &t);
+  VeskSetBitfieldDetails(t, 3, 0, 1, -4, 3, 1, 0, 0);
+  VeskNewTypeTreeNode(11, "hi", 0, 0, 0, 0, 0, 0, &t);
+  VeskSetBitfieldDetails(t, 4, 3, 0, 0, 15, 2, 1, 0);
+  VeskNewTypeTreeNode(8, "values", 0, 0, 0, 0, 0, 0, &t);
+  VeskSetArrayDetails(t, 3 + variant % 3);
+  VeskNewTypeTreeNode(5, "", 0, 0, 0, 0, 0, 0, &t);
+  VeskSetScalarInvalidValue(t, 0x7FFF);
+  VeskSetScalarDetails(t, -1000, 1000, 10, 0, 1);
+  VeskNewTypeTreeNode(10, "u", 0, 0, 0, 0, 0, 0, &t);
+  VeskSetStructUnionDetails(t, 2);
+  VeskNewTypeTreeNode(12, "f", 0, 0, 0, 0, 0, 0, &t);
+  VeskSetFloatDetails(t, -1.0f, 100.5f);
+  VeskNewTypeTreeNode(13, "q", 0, 0, 0, 0, 0, 0, &t);
+  VeskSetScalarDetails(t, 0, 1 << 20, 1, 0, 0);
+  VeskNewTypeTreeNode(14, "ref", 0, 0, 0, 0, 0, 0, &t);
+  VeskSetReferenceDetails(t, 0, 2, 4);
+  if (extended) {
+    VeskNewTypeTreeNode(16, "d", 0, 0, 0, 0, 0, 0, &t);
+    VeskSetDoubleFloatDetails(t, -2.5, 1e300);
+    VeskNewTypeTreeNode(15, "uq", 0, 0, 0, 0, 0, 0, &t);
+    VeskSetScalarDetails(t, 1, -1, 1, 0, 0);
+  }
+  return t;
+}
+
+bool makeSeed(const std::string& path, uint32_t format, bool standard, int types, int sets, bool deletes) {
+  std::remove(path.c_str());
+  FileInfo* info = nullptr;
+  if (VeskEditFileVer(path.c_str(), 3, format, &info) != VeskErrNewFile) return false;
+  ResultCode rc = VeskSetFileHdrInfo(info, "Fuzz seeds", nullptr, "seed", "http://example.invalid/seed", 3, 1, 3, 2);
+  if (rc == VeskOk) rc = VeskSetFileVersion(info, 2, 7, standard ? 0 : 3, standard ? kZeroId : kRefId);
+  if (rc == VeskOk) rc = VeskSetTypeFileInfo(info, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14);
+  const std::string prefix = standard ? "S" : "U";
+  for (int i = 1; rc == VeskOk && i <= types; ++i) {
+    TypeTree* t = seedTree(prefix + "NVTseed" + std::to_string(i), i, format >= 5 && i % 2 == 0);
+    rc = VeskSetNVT(info, static_cast<uint16_t>(i), t);
+    TypeTree* c = seedTree(prefix + "CPTseed" + std::to_string(i), i, false);
+    uint16_t size = 0;
+    VeskScanTypeTree(c, &size, nullptr);
+    std::vector<uint8_t> value(size, static_cast<uint8_t>(i));
+    if (rc == VeskOk) rc = VeskSetCPT(info, static_cast<uint16_t>(i), c, i % 2, value.data(), nullptr, value.data(), size);
+    VeskFreeTypeTree(t);
+    VeskFreeTypeTree(c);
+  }
+  for (int s = 1; rc == VeskOk && s <= sets; ++s) {
+    rc = VeskSelectNewEnumSet(info, ("tag" + std::to_string(s)).c_str(), ("File" + std::to_string(s) + ".h").c_str(),
+                              nullptr);
+    for (int m = 0; rc == VeskOk && m < 3 + s; ++m) {
+      rc = VeskSetEnumMember(info, static_cast<uint8_t>(m), ("member" + std::to_string(m)).c_str(), 3,
+                             static_cast<uint32_t>(100 + m));
+    }
+  }
+  if (rc == VeskOk && deletes && format >= 4) {
+    VeskDeleteNVT(info, 2);
+    VeskDeleteCPT(info, static_cast<uint16_t>(types + 1));
+    VeskDeleteEnumSet(info, 1);
+    VeskSetNVTObsolete(info, 1);
+  }
+  const ResultCode closed = VeskCloseFile(info);
+  return rc == VeskOk && closed == VeskOk;
+}
+
+void writeSeeds(const std::string& dir) {
+  mkdir(dir.c_str(), 0755);
+  struct Seed {
+    const char* name;
+    uint32_t format;
+    bool standard;
+    int types, sets;
+    bool deletes;
+  };
+  const Seed seeds[] = {
+      {"fmt2_empty.typ", 2, false, 0, 0, false}, {"fmt2_few.typ", 2, false, 3, 2, false},
+      {"fmt3_few.typ", 3, false, 3, 2, false},   {"fmt4_deleted.typ", 4, false, 4, 3, true},
+      {"fmt5_extended.typ", 5, false, 4, 2, true}, {"fmt5_many.typ", 5, false, 24, 12, false},
+      {"standard.fmt4.typ", 4, true, 3, 2, true},
+  };
+  int written = 0;
+  for (const Seed& s : seeds) {
+    if (makeSeed(dir + "/" + s.name, s.format, s.standard, s.types, s.sets, s.deletes)) {
+      ++written;
+    } else {
+      std::fprintf(stderr, "types_fuzz: seed %s could not be made\n", s.name);
+    }
+  }
+  std::fprintf(stderr, "types_fuzz: wrote %d seeds into %s\n", written, dir.c_str());
+}
+
+// ---------------------------------------------------------------- passes
+
+// Walks a whole tree: every node read, its kind's details asked for, each
+// array visited element by element or once.
+void scanTree(TypeTree* t, bool multiple) {
+  if (VeskScanTypeTree(t, nullptr, nullptr) != VeskOk) return;
+  char name[80];
+  for (int i = 0; i < kMaxVisits; ++i) {
+    uint32_t kind = 0, index = 0;
+    uint16_t offset = 0, size = 0, len = static_cast<uint16_t>(sizeof name - (i % 3) * 35);
+    uint8_t scope = 0;
+    const ResultCode rc = VeskReadTypeTreeNode(t, &kind, &offset, &size, name, &len, &scope, &index, &scope, &index,
+                                               &scope, &index);
+    if (rc != VeskErrIncomplete && rc != VeskErrTruncated) break;
+    int32_t lo = 0, hi = 0;
+    uint16_t a = 0, b = 0, c = 0;
+    uint8_t x = 0, y = 0;
+    uint32_t s = 0;
+    float f = 0, g = 0;
+    double d = 0, e = 0;
+    switch (kind) {
+      case 8: VeskGetArrayDetails(t, multiple ? 1 : 0, &a); break;
+      case 9: case 10: VeskGetStructUnionDetails(t, &a); break;
+      case 7: VeskGetEnumDetails(t, &x, &a, &lo, &hi); break;
+      case 11: VeskGetBitfieldDetails(t, &x, &y, &s, &lo, &hi, &a, &b, &c); break;
+      case 12: VeskGetFloatDetails(t, &f, &g); break;
+      case 14: VeskGetReferenceDetails(t, &x, &a); break;
+      case 16: VeskGetDoubleFloatDetails(t, &d, &e); break;
+      default:
+        VeskGetScalarDetails(t, &lo, &hi, &a, &b, &c);
+        VeskGetScalarInvalidValue(t, &x, &lo);
+        break;
+    }
+  }
+}
+
+// The root's name, for the lookups by name.
+std::string rootName(TypeTree* t) {
+  char name[80] = {};
+  uint16_t len = sizeof name;
+  VeskScanTypeTree(t, nullptr, nullptr);
+  VeskReadTypeTreeNode(t, nullptr, nullptr, nullptr, name, &len, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+  return name;
+}
+
+void readTypes(FileInfo* info, uint16_t nvts, uint16_t cpts, bool multiple) {
+  for (uint32_t i = 0; i <= nvts && i <= kMaxSlots; ++i) {
+    VeskValidateNVT(info, static_cast<uint16_t>(i));
+    uint8_t obsolete = 0;
+    VeskGetNVTObsolete(info, static_cast<uint16_t>(i), &obsolete);
+    TypeTree* t = nullptr;
+    if (VeskGetNVT(info, static_cast<uint16_t>(i), &t) != VeskOk) continue;
+    scanTree(t, multiple);
+    const std::string name = rootName(t);
+    VeskFreeTypeTree(t);
+    t = nullptr;
+    uint16_t index = 0;
+    if (VeskGetNVTByName(info, name.c_str(), &index, &t) == VeskOk) VeskFreeTypeTree(t);
+  }
+  for (uint32_t i = 0; i <= cpts && i <= kMaxSlots; ++i) {
+    TypeTree* t = nullptr;
+    uint8_t* min = nullptr;
+    uint8_t* max = nullptr;
+    uint8_t* init = nullptr;
+    uint16_t len = 0;
+    uint32_t inheritable = 0;
+    const bool some = (i & 1) != 0;
+    if (VeskGetCPT(info, static_cast<uint16_t>(i), &t, &inheritable, some ? nullptr : &min, &max, &init, &len) !=
+        VeskOk) {
+      continue;
+    }
+    VeskFreeByteArray(min);
+    VeskFreeByteArray(max);
+    VeskFreeByteArray(init);
+    scanTree(t, multiple);
+    const std::string name = rootName(t);
+    VeskFreeTypeTree(t);
+    t = nullptr;
+    min = nullptr;
+    uint16_t index = 0;
+    if (VeskGetCPTByName(info, name.c_str(), &index, &t, nullptr, &min, nullptr, nullptr, &len) == VeskOk) {
+      VeskFreeByteArray(min);
+      VeskFreeTypeTree(t);
+    }
+  }
+}
+
+void readSets(FileInfo* info, uint16_t sets) {
+  for (uint32_t i = 0; i <= sets + 1u && i <= kMaxSlots; ++i) {
+    char tag[300], file[300], text[300];
+    uint16_t tagLen = sizeof tag, fileLen = sizeof file;
+    if (VeskSelectEnumSet(info, static_cast<uint16_t>(i), tag, &tagLen, file, &fileLen) != VeskOk) continue;
+    uint16_t members = 0;
+    VeskGetEnumMemberCount(info, &members);
+    for (uint16_t m = 0; m <= members + 1; ++m) {
+      uint8_t value = 0, scope = 0;
+      uint32_t res = 0;
+      uint16_t len = static_cast<uint16_t>(m % 4 == 3 ? 2 : sizeof text);
+      if (VeskGetEnumMemberByIndex(info, m, &value, text, &len, &scope, &res) == VeskOk) {
+        VeskGetEnumValue(info, text, &value);
+        len = sizeof text;
+        VeskGetEnumMember(info, value, text, &len, &scope, &res);
+      }
+    }
+    uint16_t index = 0;
+    VeskSelectEnumSetByTag(info, tag, &index);
+    VeskSelectEnumSetByFile(info, file, &index);
+  }
+}
+
+void readPass(const std::string& path, bool aware, uint32_t checkCrc) {
+  FileInfo* info = nullptr;
+  if (VeskOpenFile(path.c_str(), 3, 0, checkCrc, &info) != VeskOk) return;
+  if (aware) {
+    VeskExtendedDataTypeAware(info, 15);
+    VeskExtendedDataTypeAware(info, 16);
+  }
+  uint16_t nvts = 0, cpts = 0, sets = 0, dep = 0;
+  VeskGetTypeFileInfo(info, &dep, &dep, &dep, &dep, &dep, &dep, &dep, &dep, &dep, &dep, &dep, &dep, &dep, &dep, &nvts,
+                      &cpts, &sets);
+  uint32_t code = 0;
+  for (int i = 0; i < 18; ++i) VeskGetNextSupportedNVTType(info, &code);
+  readTypes(info, nvts, cpts, aware);
+  readSets(info, sets);
+  VeskEnableEmptyEntries(info);
+  readTypes(info, nvts < 4 ? nvts : 4, cpts < 4 ? cpts : 4, false);
+  readSets(info, sets < 4 ? sets : 4);
+  uint16_t found = 0;
+  VeskFindEmptyNVT(info, &found);
+  VeskFindEmptyCPT(info, &found);
+  VeskCloseFile(info);
+}
+
+uint32_t getU32At(const std::vector<uint8_t>& b, size_t at) {
+  return (static_cast<uint32_t>(b[at]) << 24) | (static_cast<uint32_t>(b[at + 1]) << 16) |
+         (static_cast<uint32_t>(b[at + 2]) << 8) | b[at + 3];
+}
+
+void putU16At(std::vector<uint8_t>& b, size_t at, uint16_t v) {
+  b[at] = static_cast<uint8_t>(v >> 8);
+  b[at + 1] = static_cast<uint8_t>(v);
+}
+
+// Recomputes the data CRC and then the header CRC in place, as far as the
+// bytes reach. False when the data block lies so far beyond the input that
+// editing it is not worth a run.
+bool patchCrcs(std::vector<uint8_t>& b) {
+  if (b.size() < 802) return true;  // too short for the common header: the open refuses it
+  const bool old = b[786] == 2;     // format 2 is the old layout of type files
+  const size_t p = old ? 790 : 792;
+  const uint64_t headerLength = old ? ((static_cast<uint32_t>(b[788]) << 8) | b[789]) : getU32At(b, 788);
+  const uint64_t dataOffset = getU32At(b, p + 2);
+  const uint64_t dataLength = getU32At(b, p + 6);
+  if (dataOffset + dataLength > b.size() + kDataSlack) return false;
+  if (dataOffset != 0 && dataLength >= 3 && dataOffset + dataLength <= b.size()) {
+    putU16At(b, static_cast<size_t>(dataOffset),
+             vesk::crc16(b.data() + dataOffset + 2, static_cast<size_t>(dataLength - 2)));
+  }
+  const size_t end = static_cast<size_t>(headerLength < b.size() ? headerLength : b.size());
+  if (end >= p + 2) {
+    uint16_t crc = vesk::crc16(b.data(), p);
+    crc = vesk::crc16(b.data() + p + 2, end - p - 2, crc);
+    putU16At(b, p, crc);
+  }
+  return true;
+}
+
+void editPass(const std::string& path, const uint8_t* data, size_t size) {
+  std::vector<uint8_t> bytes(data, data + size);
+  if (!patchCrcs(bytes) || !writeFile(path, bytes.data(), bytes.size())) return;
+  FileInfo* info = nullptr;
+  const ResultCode opened = VeskEditFile(path.c_str(), 3, &info);
+  if (opened == VeskErrNewFile) {  // the file exists, so this is never expected
+    VeskCloseFile(info);
+    return;
+  }
+  if (opened != VeskOk) return;
+  const uint8_t knob = size > 0 ? data[size - 1] : 0;
+  if (knob & 1) {
+    VeskExtendedDataTypeAware(info, 15);
+    VeskExtendedDataTypeAware(info, 16);
+  }
+  uint16_t nvts = 0, cpts = 0, sets = 0;
+  VeskGetTypeFileInfo(info, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                      nullptr, nullptr, nullptr, nullptr, &nvts, &cpts, &sets);
+
+  // Types: each read type is stored again in its own slot (in place or
+  // appended), and the first one once more behind the last slot, where its
+  // name is a duplicate unless the placeholder stood in for it.
+  for (uint32_t i = 1; i <= nvts && i <= 8; ++i) {
+    TypeTree* t = nullptr;
+    if (VeskGetNVT(info, static_cast<uint16_t>(i), &t) != VeskOk) continue;
+    VeskSetNVT(info, static_cast<uint16_t>(i), t);
+    if (i == 1) VeskSetNVT(info, static_cast<uint16_t>(nvts + 1), t);
+    VeskFreeTypeTree(t);
+  }
+  for (uint32_t i = 1; i <= cpts && i <= 8; ++i) {
+    TypeTree* t = nullptr;
+    uint8_t* init = nullptr;
+    uint8_t* max = nullptr;
+    uint16_t len = 0;
+    uint32_t inheritable = 0;
+    if (VeskGetCPT(info, static_cast<uint16_t>(i), &t, &inheritable, nullptr, &max, &init, &len) != VeskOk) continue;
+    VeskSetCPT(info, static_cast<uint16_t>(i), t, inheritable ^ (knob & 2), init, max, init, len);
+    VeskFreeByteArray(init);
+    VeskFreeByteArray(max);
+    VeskFreeTypeTree(t);
+  }
+  VeskSetNVTObsolete(info, 1);
+  VeskSetCPTObsolete(info, 2);
+  VeskDeleteNVT(info, static_cast<uint16_t>(knob % 4 + 1));
+  VeskDeleteCPT(info, static_cast<uint16_t>(cpts + 1));
+  uint16_t found = 0;
+  if (VeskFindEmptyNVT(info, &found) == VeskOk) {
+    TypeTree* t = nullptr;
+    VeskNewTypeTreeNode(9, "UNVTfuzzed", 0, 0, 0, 0, 0, 0, &t);
+    VeskSetStructUnionDetails(t, 1);
+    VeskNewTypeTreeNode(6, "v", 0, 0, 0, 0, 0, 0, &t);
+    VeskSetScalarDetails(t, 0, knob, 1, 0, 0);
+    VeskSetNVT(info, found, t);
+    VeskFreeTypeTree(t);
+  }
+
+  // Sets: change the first, make a new one, rename and delete.
+  if (VeskSelectEnumSet(info, 1, nullptr, nullptr, nullptr, nullptr) == VeskOk) {
+    VeskSetEnumMember(info, knob, "fuzzed", 1, knob);
+    VeskDeleteEnumMemberByIndex(info, 1);
+    VeskChangeSelectedEnumSetTag(info, (knob & 4) ? "renamed" : "tag1");
+  }
+  if (VeskSelectNewEnumSet(info, "fuzzTag", "FUZZ.h", nullptr) == VeskOk) {
+    VeskSetEnumMember(info, 1, "one", 0, 1);
+    VeskChangeSelectedEnumSetFile(info, "fuzz2.h");
+  }
+  VeskSelectEnumSetByTag(info, "tag2", nullptr);
+  VeskSetEnumMember(info, 200, "added", 0, 0);
+  VeskDeleteEnumSet(info, static_cast<uint16_t>(knob % 3 + 1));
+
+  // A new version stamp is required before the close; keep the data
+  // version and a scope that agrees with the file's marker.
+  uint8_t scope = 0, minorData = 0;
+  uint16_t majorData = 0;
+  uint8_t* refId = nullptr;
+  uint32_t user = 0;
+  VeskGetFileVersion(info, nullptr, nullptr, &majorData, &minorData, nullptr, nullptr, nullptr, nullptr, nullptr,
+                     nullptr, &scope, &refId);
+  VeskGetFileHdrInfo(info, &user, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                     nullptr);
+  const uint32_t newScope = user != 0 ? (scope != 0 ? scope : 3) : 0;
+  VeskSetFileVersion(info, majorData, minorData, newScope, newScope == 0 ? kZeroId : (refId ? refId : kRefId));
+  VeskFreeByteArray(refId);
+  VeskSetTypeFileInfo(info, knob, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  if (VeskCloseFile(info) == VeskOk) readPass(path, (knob & 8) != 0, 1);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
+  workspace();
+  const char* seeds = std::getenv("VESK_WRITE_SEEDS");
+  if (seeds != nullptr && seeds[0] != '\0') writeSeeds(seeds);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Workspace& w = workspace();
+  if (writeFile(w.path, data, size)) {
+    readPass(w.path, false, 0);
+    readPass(w.path, true, 0);
+  }
+  editPass(w.editPath, data, size);
+  return 0;
+}

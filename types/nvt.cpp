@@ -1,0 +1,80 @@
+// Network-variable types: the NVT slots of a type file. An NVT record is a
+// type record (codec.h) whose key is the NVT index; the primary array gives
+// each slot's record and the name array sorts the used slots by stored name.
+#include "engine/guard.h"
+#include "types/slots.h"
+
+using namespace vesk;
+using types::Group;
+
+extern "C" ResultCode VESKAPI VeskValidateNVT(FileInfo* pInfo, uint16_t index) {
+  VESK_TRY(types::validate(pInfo));
+  return types::checkSlot(*pInfo, Group::Nvt, index);
+}
+
+extern "C" ResultCode VESKAPI VeskGetNVT(FileInfo* pInfo, uint16_t index, TypeTree** ppTypeTree) {
+  VESK_GUARDED(
+      VESK_TRY(types::validate(pInfo));
+      const ResultCode slot = types::checkSlot(*pInfo, Group::Nvt, index);
+      if (slot != VeskOk && slot != VeskErrEmptyRecord) return slot;
+      if (ppTypeTree == nullptr) return VeskErrParameter;
+      if (slot == VeskErrEmptyRecord) {
+        if (pInfo->emptyEntriesEnabled) return VeskErrEmptyRecord;
+        return types::makePlaceholder(*pInfo, Group::Nvt, index, ppTypeTree);
+      }
+      types::Record record;
+      size_t end = 0;
+      return types::readType(*pInfo, Group::Nvt, types::part(*pInfo).nvt.primary[index], ppTypeTree, &record,
+                             &end););
+}
+
+extern "C" ResultCode VESKAPI VeskGetNVTByName(FileInfo* pInfo, const char* name, uint16_t* pIndex,
+                                              TypeTree** ppTypeTree) {
+  VESK_GUARDED(
+      VESK_TRY(types::validate(pInfo));
+      if (ppTypeTree == nullptr) return VeskErrParameter;
+      uint32_t offset = 0;
+      VESK_TRY(types::findByName(*pInfo, Group::Nvt, name, &offset));
+      types::Record record;
+      size_t end = 0;
+      TypeTree* tree = nullptr;
+      VESK_TRY(types::readType(*pInfo, Group::Nvt, offset, &tree, &record, &end));
+      *ppTypeTree = tree;
+      if (pIndex != nullptr) *pIndex = static_cast<uint16_t>(record.key);
+      return VeskOk;);
+}
+
+extern "C" ResultCode VESKAPI VeskSetNVT(FileInfo* pInfo, uint16_t index, TypeTree* pTypeTree) {
+  VESK_GUARDED(
+      VESK_TRY(types::validate(pInfo));
+      if (!pInfo->modifiable) return VeskErrNotModifiable;
+      VESK_TRY(types::checkStore(*pInfo, Group::Nvt, index, pTypeTree));
+      return types::storeType(*pInfo, Group::Nvt, index, pTypeTree, {}););
+}
+
+extern "C" ResultCode VESKAPI VeskDeleteNVT(FileInfo* pInfo, uint16_t index) {
+  VESK_GUARDED(
+      VESK_TRY(types::validate(pInfo));
+      return types::deleteSlot(*pInfo, Group::Nvt, index););
+}
+
+extern "C" ResultCode VESKAPI VeskFindEmptyNVT(FileInfo* pInfo, uint16_t* pIndex) {
+  VESK_GUARDED(
+      uint16_t answer = 0;
+      ResultCode rc = types::validate(pInfo);
+      if (rc == VeskOk) rc = types::findEmptySlot(*pInfo, Group::Nvt, &answer);
+      if (pIndex != nullptr) *pIndex = answer;  // 0 on every failure, the handle check's included
+      return rc;);
+}
+
+extern "C" ResultCode VESKAPI VeskGetNVTObsolete(FileInfo* pInfo, uint16_t index, uint8_t* pObsolete) {
+  VESK_GUARDED(
+      VESK_TRY(types::validate(pInfo));
+      return types::getObsolete(*pInfo, Group::Nvt, index, pObsolete););
+}
+
+extern "C" ResultCode VESKAPI VeskSetNVTObsolete(FileInfo* pInfo, uint16_t index) {
+  VESK_GUARDED(
+      VESK_TRY(types::validate(pInfo));
+      return types::setObsolete(*pInfo, Group::Nvt, index););
+}
