@@ -201,8 +201,12 @@ class PosixEnv final : public Env {
       DirEntry item;
       item.name = e->d_name;
       item.hidden = item.name[0] == '.';
+      // The listing's own type answers for regular files and directories;
+      // links and unknown types are judged by what stat finds behind them.
       struct stat st;
-      if (::stat((base + item.name).c_str(), &st) == 0) {
+      if (e->d_type == DT_REG || e->d_type == DT_DIR) {
+        item.directory = e->d_type == DT_DIR;
+      } else if (::stat((base + item.name).c_str(), &st) == 0) {
         item.directory = S_ISDIR(st.st_mode);
         item.system = !S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode);
       } else {
