@@ -1,44 +1,58 @@
 // The list of live type trees and the node-level helpers of the model.
 #include "typetree/tree.h"
 
+#include <memory>
+#include <unordered_set>
+
 namespace vesk::tree {
 namespace {
 
 // Process-wide and unsynchronised, like the other handle lists: the most
-// recently validated tree first.
+// recently validated tree first. A set beside the list answers whether a
+// pointer names a live tree without walking the list, so a caller holding
+// many trees pays nothing for the ones it is not using.
 TypeTree* liveTrees = nullptr;
+
+std::unordered_set<const TypeTree*>& liveSet() {
+  static std::unordered_set<const TypeTree*> set;
+  return set;
+}
+
+void unlink(TypeTree* t) {
+  if (t->prev != nullptr) t->prev->next = t->next;
+  if (t->next != nullptr) t->next->prev = t->prev;
+  if (liveTrees == t) liveTrees = t->next;
+  t->next = t->prev = nullptr;
+}
+
+void pushFront(TypeTree* t) {
+  t->prev = nullptr;
+  t->next = liveTrees;
+  if (liveTrees != nullptr) liveTrees->prev = t;
+  liveTrees = t;
+}
 
 }  // namespace
 
 ResultCode validate(TypeTree* tree) {
-  TypeTree* before = nullptr;
-  for (TypeTree* t = liveTrees; t != nullptr; before = t, t = t->next) {
-    if (t != tree) continue;
-    if (t->signature != kSignature) return VeskErrTreeHandle;
-    if (before != nullptr) {
-      before->next = t->next;
-      t->next = liveTrees;
-      liveTrees = t;
-    }
-    return VeskOk;
+  if (tree == nullptr || liveSet().count(tree) == 0) return VeskErrTreeHandle;
+  if (tree->signature != kSignature) return VeskErrTreeHandle;
+  if (liveTrees != tree) {
+    unlink(tree);
+    pushFront(tree);
   }
-  return VeskErrTreeHandle;
+  return VeskOk;
 }
 
 TypeTree* newTree() {
-  TypeTree* tree = new TypeTree;
-  tree->next = liveTrees;
-  liveTrees = tree;
-  return tree;
+  auto tree = std::make_unique<TypeTree>();
+  liveSet().insert(tree.get());
+  pushFront(tree.get());
+  return tree.release();
 }
 
 void freeTree(TypeTree* tree) {
-  for (TypeTree** link = &liveTrees; *link != nullptr; link = &(*link)->next) {
-    if (*link == tree) {
-      *link = tree->next;
-      break;
-    }
-  }
+  if (liveSet().erase(tree) != 0) unlink(tree);
   tree->signature = 0;
   delete tree;
 }

@@ -148,6 +148,7 @@ void freeSubtree(Node* node);
 struct TypeTree {
   uint32_t signature = vesk::tree::kSignature;
   TypeTree* next = nullptr;  // the list of live trees
+  TypeTree* prev = nullptr;
   vesk::tree::Node* root = nullptr;
   vesk::tree::Node* current = nullptr;
   uint16_t scanOffset = 0;
