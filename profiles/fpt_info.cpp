@@ -1,0 +1,43 @@
+// VeskGetFPTFileInfo and VeskSetFPTFileInfo: the fourteen dependency values
+// of the kind header and the profile count.
+#include "engine/guard.h"
+#include "profiles/fpt_part.h"
+
+using namespace vesk;
+
+extern "C" ResultCode VESKAPI VeskGetFPTFileInfo(FileInfo* pInfo, uint16_t* pResDep0, uint16_t* pResDep1,
+                                                uint16_t* pResDep2, uint16_t* pResDep3, uint16_t* pResDep4,
+                                                uint16_t* pResDep5, uint16_t* pResDep6, uint16_t* pTypDep0,
+                                                uint16_t* pTypDep1, uint16_t* pTypDep2, uint16_t* pTypDep3,
+                                                uint16_t* pTypDep4, uint16_t* pTypDep5, uint16_t* pTypDep6,
+                                                uint16_t* pNumFPTs) {
+  VESK_TRY(fpt::validate(pInfo));
+  const fpt::FptPart& p = fpt::part(*pInfo);
+  uint16_t* const res[7] = {pResDep0, pResDep1, pResDep2, pResDep3, pResDep4, pResDep5, pResDep6};
+  uint16_t* const typ[7] = {pTypDep0, pTypDep1, pTypDep2, pTypDep3, pTypDep4, pTypDep5, pTypDep6};
+  for (int i = 0; i < 7; ++i) {
+    if (res[i]) *res[i] = p.resDep[i];
+    if (typ[i]) *typ[i] = p.typDep[i];
+  }
+  if (pNumFPTs) *pNumFPTs = static_cast<uint16_t>(p.primary.count);
+  return VeskOk;
+}
+
+extern "C" ResultCode VESKAPI VeskSetFPTFileInfo(FileInfo* pInfo, uint16_t resDep0, uint16_t resDep1,
+                                                uint16_t resDep2, uint16_t resDep3, uint16_t resDep4,
+                                                uint16_t resDep5, uint16_t resDep6, uint16_t typDep0,
+                                                uint16_t typDep1, uint16_t typDep2, uint16_t typDep3,
+                                                uint16_t typDep4, uint16_t typDep5, uint16_t typDep6) {
+  VESK_TRY(fpt::validate(pInfo));
+  if (!pInfo->modifiable) return VeskErrNotModifiable;
+  fpt::FptPart& p = fpt::part(*pInfo);
+  const uint16_t res[7] = {resDep0, resDep1, resDep2, resDep3, resDep4, resDep5, resDep6};
+  const uint16_t typ[7] = {typDep0, typDep1, typDep2, typDep3, typDep4, typDep5, typDep6};
+  for (int i = 0; i < 7; ++i) {
+    p.resDep[i] = res[i];
+    p.typDep[i] = typ[i];
+  }
+  p.kindInfoPending = false;
+  pInfo->headerDirty = true;
+  return VeskOk;
+}

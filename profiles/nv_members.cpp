@@ -1,0 +1,79 @@
+// Reading, looking up and renumbering the NV members of a profile. A slot
+// that was never written (entry length 0) holds no member: reading it gives
+// VeskErrEmptyRecord, and it never matches a member number.
+#include "engine/copyout.h"
+#include "engine/guard.h"
+#include "profiles/member_codec.h"
+
+using namespace vesk;
+using fpt::Group;
+
+extern "C" ResultCode VESKAPI VeskGetFPTNV(FileInfo* pInfo, uint16_t FPTIndex, uint16_t NVIndex, char* pNVName,
+                                          uint16_t* pNVNameLen, uint32_t* pMandatory, uint8_t* pResNmScope,
+                                          uint32_t* pResNmIndex, uint8_t* pResCmtScope, uint32_t* pResCmtIndex,
+                                          uint8_t* pNVTScope, uint16_t* pNVTIndex, uint8_t* pDirPollServ,
+                                          uint16_t* pValLen, uint8_t** pValMin, uint8_t** pValMax) {
+  VESK_GUARDED(
+      fpt::Profile p;
+      VESK_TRY(fpt::locateProfile(pInfo, FPTIndex, &p));
+      fpt::Entry e;
+      VESK_TRY(fpt::slotEntry(p, Group::NV, NVIndex, &e));
+      if (!e.written()) return VeskErrEmptyRecord;
+      fpt::NvMember m;
+      VESK_TRY(fpt::parseNv(*pInfo, p, e, &m));
+      VESK_TRY(copyOut(m.text.name, pNVName, pNVNameLen));
+      if (pMandatory) *pMandatory = m.text.mandatory;
+      if (pResNmScope) *pResNmScope = m.text.resNmScope;
+      if (pResNmIndex) *pResNmIndex = m.text.resNmIndex;
+      if (pResCmtScope) *pResCmtScope = m.text.resCmtScope;
+      if (pResCmtIndex) *pResCmtIndex = m.text.resCmtIndex;
+      if (pNVTScope) *pNVTScope = m.nvtScope;
+      if (pNVTIndex) *pNVTIndex = m.nvtIndex;
+      if (pDirPollServ) *pDirPollServ = m.flags & 0xFC;
+      if (pValLen) *pValLen = m.valLen;
+      return fpt::deliverValues({{m.valMin, pValMin}, {m.valMax, pValMax}}, m.valLen););
+}
+
+extern "C" ResultCode VESKAPI VeskGetFPTNVMemberNumber(FileInfo* pInfo, uint16_t FPTIndex, uint16_t NVIndex,
+                                                      uint16_t* pNVMemberNumber) {
+  VESK_GUARDED(
+      fpt::Profile p;
+      VESK_TRY(fpt::locateProfile(pInfo, FPTIndex, &p));
+      fpt::Entry e;
+      VESK_TRY(fpt::slotEntry(p, Group::NV, NVIndex, &e));
+      if (!e.written()) return VeskErrEmptyRecord;
+      uint16_t number = 0;
+      VESK_TRY(fpt::memberNumber(*pInfo, p, Group::NV, e, &number));
+      if (pNVMemberNumber) *pNVMemberNumber = number;
+      return VeskOk;);
+}
+
+extern "C" ResultCode VESKAPI VeskGetFPTNVIndex(FileInfo* pInfo, uint16_t FPTIndex, uint16_t NVMemberNumber,
+                                               uint16_t* pNVIndex) {
+  VESK_GUARDED(
+      fpt::Profile p;
+      VESK_TRY(fpt::locateProfile(pInfo, FPTIndex, &p));
+      if (!fpt::hasMemberNumbers(*pInfo) && (NVMemberNumber == 0 || NVMemberNumber > p.nvCount()))
+        return VeskErrParameter;
+      std::vector<fpt::Entry> list;
+      VESK_TRY(fpt::groupEntries(p, Group::NV, p.nvCount(), &list));
+      for (const fpt::Entry& e : list) {
+        uint16_t number = 0;
+        if (!e.written()) continue;
+        VESK_TRY(fpt::memberNumber(*pInfo, p, Group::NV, e, &number));
+        if (number != NVMemberNumber) continue;
+        if (pNVIndex) *pNVIndex = static_cast<uint16_t>(e.slot);
+        return VeskOk;
+      }
+      return VeskErrNotFound;);
+}
+
+extern "C" ResultCode VESKAPI VeskChangeFPTNVMemberNumber(FileInfo* pInfo, uint16_t FPTIndex, uint16_t oldMemberNumber,
+                                                         uint16_t newMemberNumber) {
+  VESK_GUARDED(
+      fpt::Profile p;
+      VESK_TRY(fpt::locateProfile(pInfo, FPTIndex, &p));
+      if (!fpt::hasMemberNumbers(*pInfo)) return VeskErrFormatVersion;
+      if (!pInfo->modifiable) return VeskErrNotModifiable;
+      return fpt::renumber(*pInfo, p, Group::NV, oldMemberNumber, newMemberNumber););
+}
