@@ -75,6 +75,29 @@ bool itemCurrent(const SlideWindow::Item& item, const std::vector<IndexArray*>& 
   return item.number <= a.count && item.number <= a.capacity() && a.entries[item.number] == item.offset;
 }
 
+// The `size` bytes of the record at `offset`, from the copy of the block's
+// front, which is read anew (up to 64 KiB at a time) when it does not hold
+// them or something was written below its end since it was read.
+ResultCode frontBytes(FileInfo& info, uint32_t offset, size_t size, const uint8_t** out) {
+  SlideWindow& w = info.slide;
+  const uint64_t copyEnd = w.bytesStart + w.bytes.size();
+  const bool holds = offset >= w.bytesStart && offset + size <= copyEnd && info.stream->lowestWrite() >= copyEnd;
+  if (!holds) {
+    // A block whose end was moved over a gap can reach past the last byte
+    // written: the copy stops at the stream's end.
+    const uint64_t limit = std::min<uint64_t>(dataBlockEnd(info), info.stream->length());
+    if (limit < offset + size) return VeskErrInternal;
+    const uint64_t avail = limit - offset;
+    w.bytes.resize(static_cast<size_t>(std::min<uint64_t>(avail, std::max<size_t>(size, 65536))));
+    w.bytesStart = offset;
+    VESK_TRY(io::seek(info, offset));
+    VESK_TRY(io::read(info, w.bytes.data(), w.bytes.size()));
+    info.stream->resetLowestWrite();
+  }
+  *out = w.bytes.data() + (offset - w.bytesStart);
+  return VeskOk;
+}
+
 // One step of moving the data block up by one record or one gap, so that the
 // header region can grow into the space in front of it.
 ResultCode slideOneStep(FileInfo& info, const std::vector<IndexArray*>& arrays) {
@@ -105,16 +128,16 @@ ResultCode slideOneStep(FileInfo& info, const std::vector<IndexArray*>& arrays) 
   } else {
     // The record lies directly behind the data CRC: copy it to the end.
     const uint32_t oldOffset = static_cast<uint32_t>(lowest);
-    uint32_t key = 0;
-    uint16_t bodyLength = 0;
-    VESK_TRY(readRecordFrame(info, oldOffset, &key, &bodyLength));
+    const uint8_t* record = nullptr;
+    if (!recordInsideDataBlock(info, oldOffset, 0)) return VeskErrInternal;
+    VESK_TRY(frontBytes(info, oldOffset, keyWidth + 2, &record));
+    const uint32_t bodyLength = (static_cast<uint32_t>(record[keyWidth]) << 8) | record[keyWidth + 1];
+    if (!recordInsideDataBlock(info, oldOffset, bodyLength)) return VeskErrInternal;
     const size_t size = keyWidth + 2 + bodyLength;
-    std::vector<uint8_t> record(size);
-    VESK_TRY(io::seek(info, oldOffset));
-    VESK_TRY(io::read(info, record.data(), size));
     if (end + size > 0xFFFFFFFFull) return VeskErrFileFull;
+    VESK_TRY(frontBytes(info, oldOffset, size, &record));
     VESK_TRY(io::seek(info, end));
-    VESK_TRY(io::write(info, record.data(), size));
+    VESK_TRY(io::write(info, record, size));
     const uint32_t newOffset = static_cast<uint32_t>(end);
     info.dataOffset = oldOffset + keyWidth + bodyLength;
     for (size_t k = w.next; k < groupEnd; ++k) arrays[w.items[k].array]->entries[w.items[k].number] = newOffset;

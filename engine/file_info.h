@@ -44,6 +44,11 @@ struct SlideWindow {
   uint64_t lowestBeyond = 0;  // lowest entry at or above `end`, or the block's end
   std::vector<Item> items;
   size_t next = 0;
+  // A copy of the bytes at the front of the block, from which moved records
+  // are taken: one read serves many moves. True while nothing was written
+  // below its end (the stream's lowest write says so).
+  std::vector<uint8_t> bytes;
+  uint64_t bytesStart = 0;
 };
 
 }  // namespace vesk

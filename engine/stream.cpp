@@ -149,6 +149,7 @@ size_t Stream::write(const void* buffer, size_t n) {
     }
     winLen_ = std::max(winLen_, offset + n);
   }
+  lowestWrite_ = std::min(lowestWrite_, position_);
   position_ += n;
   length_ = std::max(length_, position_);
   return n;

@@ -56,6 +56,11 @@ class Stream {
   // 0, VeskErrSystem or VeskErrWrite: the code of the first failure.
   ResultCode error() const { return error_; }
 
+  // The lowest offset written since the last resetLowestWrite(): lets a
+  // reader that keeps a copy of some range know whether it is still true.
+  uint64_t lowestWrite() const { return lowestWrite_; }
+  void resetLowestWrite() { lowestWrite_ = UINT64_MAX; }
+
  private:
   Stream(std::unique_ptr<platform::File> file, bool writable, uint64_t length, size_t bufferSize);
   bool fill(uint64_t start);
@@ -79,6 +84,7 @@ class Stream {
   size_t dirtyLo_ = 0;
   size_t dirtyHi_ = 0;
   ResultCode error_ = VeskOk;
+  uint64_t lowestWrite_ = UINT64_MAX;
   std::vector<uint8_t> buffer_;
 };
 
