@@ -37,6 +37,7 @@
 
 #include "api/veskap32.h"
 #include "engine/crc.h"
+#include "fuzz/fuzz_support.h"
 
 namespace {
 
@@ -44,62 +45,13 @@ namespace {
 // (a damaged primary array may point every slot at one large record).
 constexpr uint32_t kMaxProfiles = 2000;
 constexpr uint32_t kMemberBudget = 20000;
-// The editing pass is skipped when the data block would end this far beyond
-// the input: every store would write into a hole far away, and the close
-// would checksum all of it.
-constexpr uint64_t kDataSlack = 1 << 16;
 
-struct Workspace {
-  std::string dir;
-  std::string path;      // the input as given, read-only pass
-  std::string editPath;  // the input with patched CRCs, editing pass
-  std::string registry;
-  bool strict = false;
-};
+using vesk::fuzz::Workspace;
 
-Workspace* gWork = nullptr;
-
-void removeWorkspace() {
-  if (gWork == nullptr) return;
-  std::remove(gWork->path.c_str());
-  std::remove(gWork->editPath.c_str());
-  std::remove(gWork->registry.c_str());
-  rmdir(gWork->dir.c_str());
-}
+Workspace& workspace() { return vesk::fuzz::workspace("fptfuzz", "fpt"); }
 
 bool writeFile(const std::string& path, const uint8_t* data, size_t size) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return false;
-  const bool ok = (size == 0 || std::fwrite(data, 1, size, f) == size);
-  return std::fclose(f) == 0 && ok;
-}
-
-Workspace& workspace() {
-  if (gWork != nullptr) return *gWork;
-  const char* tmp = std::getenv("TMPDIR");
-  std::string base = (tmp != nullptr && tmp[0] != '\0') ? tmp : "/tmp";
-  std::vector<char> templ(base.begin(), base.end());
-  const char kName[] = "/vesk-fptfuzz-XXXXXX";
-  templ.insert(templ.end(), kName, kName + sizeof kName);
-  if (mkdtemp(templ.data()) == nullptr) {
-    std::perror("fpt_fuzz: mkdtemp");
-    std::abort();
-  }
-  gWork = new Workspace;
-  gWork->dir = templ.data();
-  gWork->path = gWork->dir + "/standard.input.fpt";
-  gWork->editPath = gWork->dir + "/standard.edit.fpt";
-  gWork->registry = gWork->dir + "/registry.reg";
-  static const char kRegistry[] = "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Tavrix\\PelmoraSuperUser]\r\n";
-  if (!writeFile(gWork->registry, reinterpret_cast<const uint8_t*>(kRegistry), sizeof kRegistry - 1)) {
-    std::perror("fpt_fuzz: registry file");
-    std::abort();
-  }
-  setenv("VESKAP32_REGISTRY", gWork->registry.c_str(), 1);
-  const char* strict = std::getenv("VESK_FUZZ_STRICT");
-  gWork->strict = strict != nullptr && strict[0] != '\0' && strict[0] != '0';
-  std::atexit(removeWorkspace);
-  return *gWork;
+  return vesk::fuzz::writeInputFile(path, data, size);
 }
 
 // ---------------------------------------------------------------- seeds
@@ -289,39 +241,7 @@ void readOnlyPass(const std::string& path) {
 
 // ---------------------------------------------------------------- editing
 
-uint32_t getU32At(const std::vector<uint8_t>& b, size_t at) {
-  return (static_cast<uint32_t>(b[at]) << 24) | (static_cast<uint32_t>(b[at + 1]) << 16) |
-         (static_cast<uint32_t>(b[at + 2]) << 8) | b[at + 3];
-}
-
-void putU16At(std::vector<uint8_t>& b, size_t at, uint16_t v) {
-  b[at] = static_cast<uint8_t>(v >> 8);
-  b[at + 1] = static_cast<uint8_t>(v);
-}
-
-// Recomputes the data CRC and then the header CRC in place, as far as the
-// bytes reach. False when the data block lies so far beyond the input that
-// editing it is not worth a run.
-bool patchCrcs(std::vector<uint8_t>& b) {
-  if (b.size() < 802) return true;  // too short for the common header: the open refuses it
-  const bool old = b[786] == 1;
-  const size_t p = old ? 790 : 792;
-  const uint64_t headerLength = old ? ((static_cast<uint32_t>(b[788]) << 8) | b[789]) : getU32At(b, 788);
-  const uint64_t dataOffset = getU32At(b, p + 2);
-  const uint64_t dataLength = getU32At(b, p + 6);
-  if (dataOffset + dataLength > b.size() + kDataSlack) return false;
-  if (dataOffset != 0 && dataLength >= 3 && dataOffset + dataLength <= b.size()) {
-    putU16At(b, static_cast<size_t>(dataOffset),
-             vesk::crc16(b.data() + dataOffset + 2, static_cast<size_t>(dataLength - 2)));
-  }
-  const size_t end = static_cast<size_t>(headerLength < b.size() ? headerLength : b.size());
-  if (end >= p + 2) {
-    uint16_t crc = vesk::crc16(b.data(), p);
-    crc = vesk::crc16(b.data() + p + 2, end - p - 2, crc);
-    putU16At(b, p, crc);
-  }
-  return true;
-}
+bool patchCrcs(std::vector<uint8_t>& b) { return vesk::fuzz::patchContainerCrcs(b, 1); }
 
 // A name for the appended profile, taken from the input so that its length
 // and bytes vary.

@@ -38,69 +38,20 @@
 
 #include "api/veskap32.h"
 #include "engine/crc.h"
+#include "fuzz/fuzz_support.h"
 
 namespace {
 
 // Bounds the work on one input: a 4-byte entry per index, so only a large
 // input reaches the cap.
 constexpr uint32_t kMaxEntries = 100000;
-// The editing pass is skipped when the data block would end this far beyond
-// the input: every store would write into a hole gigabytes away, and the
-// close would checksum all of it.
-constexpr uint64_t kDataSlack = 1 << 16;
 
-struct Workspace {
-  std::string dir;
-  std::string path;      // the input as given, read-only pass
-  std::string editPath;  // the input with patched CRCs, editing pass
-  std::string registry;
-  bool strict = false;
-};
+using vesk::fuzz::Workspace;
 
-Workspace* gWork = nullptr;
-
-void removeWorkspace() {
-  if (gWork == nullptr) return;
-  std::remove(gWork->path.c_str());
-  std::remove(gWork->editPath.c_str());
-  std::remove(gWork->registry.c_str());
-  rmdir(gWork->dir.c_str());
-}
+Workspace& workspace() { return vesk::fuzz::workspace("langfuzz", "res"); }
 
 bool writeFile(const std::string& path, const uint8_t* data, size_t size) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return false;
-  const bool ok = (size == 0 || std::fwrite(data, 1, size, f) == size);
-  return std::fclose(f) == 0 && ok;
-}
-
-Workspace& workspace() {
-  if (gWork != nullptr) return *gWork;
-  const char* tmp = std::getenv("TMPDIR");
-  std::string base = (tmp != nullptr && tmp[0] != '\0') ? tmp : "/tmp";
-  std::vector<char> templ(base.begin(), base.end());
-  const char kName[] = "/vesk-langfuzz-XXXXXX";
-  templ.insert(templ.end(), kName, kName + sizeof kName);
-  if (mkdtemp(templ.data()) == nullptr) {
-    std::perror("language_fuzz: mkdtemp");
-    std::abort();
-  }
-  gWork = new Workspace;
-  gWork->dir = templ.data();
-  gWork->path = gWork->dir + "/standard.input.res";
-  gWork->editPath = gWork->dir + "/standard.edit.res";
-  gWork->registry = gWork->dir + "/registry.reg";
-  static const char kRegistry[] =
-      "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Tavrix\\PelmoraSuperUser]\r\n";
-  if (!writeFile(gWork->registry, reinterpret_cast<const uint8_t*>(kRegistry), sizeof kRegistry - 1)) {
-    std::perror("language_fuzz: registry file");
-    std::abort();
-  }
-  setenv("VESKAP32_REGISTRY", gWork->registry.c_str(), 1);
-  const char* strict = std::getenv("VESK_FUZZ_STRICT");
-  gWork->strict = strict != nullptr && strict[0] != '\0' && strict[0] != '0';
-  std::atexit(removeWorkspace);
-  return *gWork;
+  return vesk::fuzz::writeInputFile(path, data, size);
 }
 
 // ---------------------------------------------------------------- seeds
@@ -232,40 +183,7 @@ void readOnlyPass(const std::string& path) {
   VeskCloseFile(info);
 }
 
-uint32_t getU32At(const std::vector<uint8_t>& b, size_t at) {
-  return (static_cast<uint32_t>(b[at]) << 24) | (static_cast<uint32_t>(b[at + 1]) << 16) |
-         (static_cast<uint32_t>(b[at + 2]) << 8) | b[at + 3];
-}
-
-void putU16At(std::vector<uint8_t>& b, size_t at, uint16_t v) {
-  b[at] = static_cast<uint8_t>(v >> 8);
-  b[at + 1] = static_cast<uint8_t>(v);
-}
-
-// Recomputes the data CRC and then the header CRC of a container in place,
-// as far as the bytes reach. Returns false when the data block lies so far
-// beyond the input that editing it is not worth a run.
-bool patchCrcs(std::vector<uint8_t>& b) {
-  if (b.size() < 802) return true;  // too short for the common header: the open refuses it
-  const bool old = b[786] == 1;
-  const size_t p = old ? 790 : 792;
-  const uint64_t headerLength = old ? ((static_cast<uint32_t>(b[788]) << 8) | b[789]) : getU32At(b, 788);
-  const uint64_t dataOffset = getU32At(b, p + 2);
-  const uint64_t dataLength = getU32At(b, p + 6);
-  if (dataOffset + dataLength > b.size() + kDataSlack) return false;
-
-  if (dataOffset != 0 && dataLength >= 3 && dataOffset + dataLength <= b.size()) {
-    const uint16_t crc = vesk::crc16(b.data() + dataOffset + 2, static_cast<size_t>(dataLength - 2));
-    putU16At(b, static_cast<size_t>(dataOffset), crc);
-  }
-  const size_t end = static_cast<size_t>(headerLength < b.size() ? headerLength : b.size());
-  if (end >= p + 2) {
-    uint16_t crc = vesk::crc16(b.data(), p);
-    crc = vesk::crc16(b.data() + p + 2, end - p - 2, crc);
-    putU16At(b, p, crc);
-  }
-  return true;
-}
+bool patchCrcs(std::vector<uint8_t>& b) { return vesk::fuzz::patchContainerCrcs(b, 1); }
 
 // Text for a store, taken from the input so that its length and bytes vary.
 std::string textFrom(const uint8_t* data, size_t size, size_t from, size_t length) {
