@@ -89,11 +89,8 @@ extern "C" ResultCode VESKAPI VeskGetFPTCPMemberNumber(FileInfo* pInfo, uint16_t
   VESK_GUARDED(
       fpt::Profile p;
       VESK_TRY(fpt::locateProfile(pInfo, FPTIndex, &p));
-      fpt::Entry e;
-      VESK_TRY(fpt::slotEntry(p, Group::CP, CPIndex, &e));
-      if (!e.written()) return VeskErrEmptyRecord;
       uint16_t number = 0;
-      VESK_TRY(fpt::memberNumber(*pInfo, p, Group::CP, e, &number));
+      VESK_TRY(fpt::memberNumberOfSlot(*pInfo, p, Group::CP, CPIndex, &number));
       if (pCPMemberNumber) *pCPMemberNumber = number;
       return VeskOk;);
 }
@@ -103,19 +100,10 @@ extern "C" ResultCode VESKAPI VeskGetFPTCPIndex(FileInfo* pInfo, uint16_t FPTInd
   VESK_GUARDED(
       fpt::Profile p;
       VESK_TRY(fpt::locateProfile(pInfo, FPTIndex, &p));
-      if (!fpt::hasMemberNumbers(*pInfo) && (CPMemberNumber == 0 || CPMemberNumber > p.cpCount()))
-        return VeskErrParameter;
-      std::vector<fpt::Entry> list;
-      VESK_TRY(fpt::groupEntries(p, Group::CP, p.cpCount(), &list));
-      for (const fpt::Entry& e : list) {
-        uint16_t number = 0;
-        if (!e.written()) continue;
-        VESK_TRY(fpt::memberNumber(*pInfo, p, Group::CP, e, &number));
-        if (number != CPMemberNumber) continue;
-        if (pCPIndex) *pCPIndex = static_cast<uint16_t>(e.slot);
-        return VeskOk;
-      }
-      return VeskErrNotFound;);
+      uint16_t slot = 0;
+      VESK_TRY(fpt::slotOfMemberNumber(*pInfo, p, Group::CP, CPMemberNumber, &slot));
+      if (pCPIndex) *pCPIndex = slot;
+      return VeskOk;);
 }
 
 extern "C" ResultCode VESKAPI VeskChangeFPTCPMemberNumber(FileInfo* pInfo, uint16_t FPTIndex, uint16_t oldMemberNumber,

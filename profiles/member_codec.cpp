@@ -117,6 +117,29 @@ ResultCode memberNumber(const FileInfo& info, const Profile& p, Group g, const E
   return c.ok() ? VeskOk : VeskErrInternal;
 }
 
+ResultCode memberNumberOfSlot(const FileInfo& info, const Profile& p, Group g, uint32_t slot, uint16_t* number) {
+  Entry e;
+  VESK_TRY(slotEntry(p, g, slot, &e));
+  if (!e.written()) return VeskErrEmptyRecord;
+  return memberNumber(info, p, g, e, number);
+}
+
+ResultCode slotOfMemberNumber(const FileInfo& info, const Profile& p, Group g, uint16_t number, uint16_t* slot) {
+  const uint32_t count = g == Group::NV ? p.nvCount() : p.cpCount();
+  if (!hasMemberNumbers(info) && (number == 0 || number > count)) return VeskErrParameter;
+  std::vector<Entry> list;
+  VESK_TRY(groupEntries(p, g, count, &list));
+  for (const Entry& e : list) {
+    if (!e.written()) continue;
+    uint16_t n = 0;
+    VESK_TRY(memberNumber(info, p, g, e, &n));
+    if (n != number) continue;
+    *slot = static_cast<uint16_t>(e.slot);
+    return VeskOk;
+  }
+  return VeskErrNotFound;
+}
+
 ResultCode renumber(FileInfo& info, const Profile& p, Group g, uint16_t oldNumber, uint16_t newNumber) {
   std::vector<Entry> list;
   VESK_TRY(groupEntries(p, g, groupSize(p, g), &list));

@@ -75,6 +75,13 @@ std::vector<uint8_t> encodeCp(const FileInfo& info, const CpMember& m);
 // else the stored u16.
 ResultCode memberNumber(const FileInfo& info, const Profile& p, Group g, const Entry& e, uint16_t* number);
 
+// The member number of slot `slot` of the group (VeskErrEmptyRecord for a
+// slot never written), and the slot of the first written member numbered
+// `number` (VeskErrNotFound if none; in formats 1 and 2 the number must name
+// a slot of the group, else VeskErrParameter).
+ResultCode memberNumberOfSlot(const FileInfo& info, const Profile& p, Group g, uint32_t slot, uint16_t* number);
+ResultCode slotOfMemberNumber(const FileInfo& info, const Profile& p, Group g, uint16_t number, uint16_t* slot);
+
 // Renumbers the first written member of the group numbered oldNumber in place
 // (VeskErrNotFound if none; VeskErrDuplicate if another member has newNumber).
 ResultCode renumber(FileInfo& info, const Profile& p, Group g, uint16_t oldNumber, uint16_t newNumber);

@@ -39,11 +39,8 @@ extern "C" ResultCode VESKAPI VeskGetFPTNVMemberNumber(FileInfo* pInfo, uint16_t
   VESK_GUARDED(
       fpt::Profile p;
       VESK_TRY(fpt::locateProfile(pInfo, FPTIndex, &p));
-      fpt::Entry e;
-      VESK_TRY(fpt::slotEntry(p, Group::NV, NVIndex, &e));
-      if (!e.written()) return VeskErrEmptyRecord;
       uint16_t number = 0;
-      VESK_TRY(fpt::memberNumber(*pInfo, p, Group::NV, e, &number));
+      VESK_TRY(fpt::memberNumberOfSlot(*pInfo, p, Group::NV, NVIndex, &number));
       if (pNVMemberNumber) *pNVMemberNumber = number;
       return VeskOk;);
 }
@@ -53,19 +50,10 @@ extern "C" ResultCode VESKAPI VeskGetFPTNVIndex(FileInfo* pInfo, uint16_t FPTInd
   VESK_GUARDED(
       fpt::Profile p;
       VESK_TRY(fpt::locateProfile(pInfo, FPTIndex, &p));
-      if (!fpt::hasMemberNumbers(*pInfo) && (NVMemberNumber == 0 || NVMemberNumber > p.nvCount()))
-        return VeskErrParameter;
-      std::vector<fpt::Entry> list;
-      VESK_TRY(fpt::groupEntries(p, Group::NV, p.nvCount(), &list));
-      for (const fpt::Entry& e : list) {
-        uint16_t number = 0;
-        if (!e.written()) continue;
-        VESK_TRY(fpt::memberNumber(*pInfo, p, Group::NV, e, &number));
-        if (number != NVMemberNumber) continue;
-        if (pNVIndex) *pNVIndex = static_cast<uint16_t>(e.slot);
-        return VeskOk;
-      }
-      return VeskErrNotFound;);
+      uint16_t slot = 0;
+      VESK_TRY(fpt::slotOfMemberNumber(*pInfo, p, Group::NV, NVMemberNumber, &slot));
+      if (pNVIndex) *pNVIndex = slot;
+      return VeskOk;);
 }
 
 extern "C" ResultCode VESKAPI VeskChangeFPTNVMemberNumber(FileInfo* pInfo, uint16_t FPTIndex, uint16_t oldMemberNumber,
