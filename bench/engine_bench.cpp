@@ -17,6 +17,8 @@
 //   cmake -S . -B /tmp/build-bench -G Ninja -DVESK_BENCH=ON -DCMAKE_BUILD_TYPE=Release
 //   cmake --build /tmp/build-bench --target engine_bench && /tmp/build-bench/bench/engine_bench
 #include <benchmark/benchmark.h>
+
+#include "bench/bench_report.h"
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/stat.h>
@@ -520,73 +522,22 @@ BENCHMARK(BM_RandomRead_PreadBaseline);
 
 // ---------------------------------------------------------------- summary
 
-struct Measured {
-  double ns = 0;  // real time per iteration
-  bool ok = false;
-  std::string error;
-  benchmark::UserCounters counters;
-};
-
-// Prints as the console reporter does and keeps each run for the summary.
-class SummaryReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) {
-      if (r.run_type != Run::RT_Iteration) continue;
-      Measured& m = results[r.benchmark_name()];
-      m.ok = !r.error_occurred;
-      m.error = r.error_message;
-      m.ns = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1e9;
-      m.counters = r.counters;
-    }
-  }
-  std::map<std::string, Measured> results;
-};
-
-std::string formatTime(double ns) {
-  char b[32];
-  if (ns >= 1e9) {
-    std::snprintf(b, sizeof b, "%.2f s", ns / 1e9);
-  } else if (ns >= 1e6) {
-    std::snprintf(b, sizeof b, "%.2f ms", ns / 1e6);
-  } else if (ns >= 1e3) {
-    std::snprintf(b, sizeof b, "%.2f us", ns / 1e3);
-  } else {
-    std::snprintf(b, sizeof b, "%.0f ns", ns);
-  }
-  return b;
-}
-
-// One row: library time against baseline time. `speedup` rows state how
-// many times faster the library is (goal: at least `goal`); the others how
-// many times slower (goal: at most `goal`).
-void printRow(const std::map<std::string, Measured>& r, const char* figure, const std::string& lib,
-              const std::string& base, bool speedup, double goal) {
-  const auto l = r.find(lib);
-  const auto b = r.find(base);
-  if (l == r.end() || b == r.end()) return;  // filtered out
-  if (!l->second.ok || !b->second.ok) {
-    std::printf("%-34s failed: %s\n", figure, (!l->second.ok ? l->second.error : b->second.error).c_str());
-    return;
-  }
-  const double ratio = speedup ? b->second.ns / l->second.ns : l->second.ns / b->second.ns;
-  const bool met = speedup ? ratio >= goal : ratio <= goal;
-  char goalText[32];
-  std::snprintf(goalText, sizeof goalText, "%s %.1fx %s", speedup ? ">=" : "<=", goal, speedup ? "faster" : "");
-  std::printf("%-34s %12s %12s %9.2fx  %-14s %s\n", figure, formatTime(l->second.ns).c_str(),
-              formatTime(b->second.ns).c_str(), ratio, goalText, met ? "met" : "MISSED");
-}
+using vesk::bench::Measured;
+using vesk::bench::SummaryReporter;
 
 void printSummary(const std::map<std::string, Measured>& r) {
-  std::printf("\n%-34s %12s %12s %10s  %-14s %s\n", "figure", "library", "baseline", "ratio", "goal", "");
-  printRow(r, "CRC-16 over 1 MiB (speedup)", "BM_Crc16_Library", "BM_Crc16_Nibble", true, 4.0);
-  printRow(r, "open with CRC check, 50 MB", "BM_OpenCheckCrc_Library", "BM_OpenCheckCrc_ReadBaseline", false, 1.5);
-  printRow(r, "store 200k strings, shareDup=0", "BM_Store_Library/shareDup:0", "BM_Store_FwriteBaseline", false,
-           3.0);
-  printRow(r, "store 200k strings, shareDup=1", "BM_Store_Library/shareDup:1", "BM_Store_FwriteBaseline", false,
-           3.0);
-  printRow(r, "random VeskGetResourceString", "BM_RandomRead_Library", "BM_RandomRead_PreadBaseline", false, 2.0);
+  using vesk::bench::atMost;
+  using vesk::bench::printRow;
+  using vesk::bench::speedup;
+  const int w = 34;
+  vesk::bench::printHeader(w);
+  printRow(r, w, "CRC-16 over 1 MiB (speedup)", "BM_Crc16_Library", "BM_Crc16_Nibble", speedup(4.0));
+  printRow(r, w, "open with CRC check, 50 MB", "BM_OpenCheckCrc_Library", "BM_OpenCheckCrc_ReadBaseline", atMost(1.5));
+  printRow(r, w, "store 200k strings, shareDup=0", "BM_Store_Library/shareDup:0", "BM_Store_FwriteBaseline",
+           atMost(3.0));
+  printRow(r, w, "store 200k strings, shareDup=1", "BM_Store_Library/shareDup:1", "BM_Store_FwriteBaseline",
+           atMost(3.0));
+  printRow(r, w, "random VeskGetResourceString", "BM_RandomRead_Library", "BM_RandomRead_PreadBaseline", atMost(2.0));
 
   const auto h = r.find("BM_OpenHeap/iterations:3");
   if (h != r.end()) {

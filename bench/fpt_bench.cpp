@@ -15,6 +15,8 @@
 //   cmake -S . -B /tmp/build-bench -G Ninja -DVESK_BENCH=ON -DCMAKE_BUILD_TYPE=Release
 //   cmake --build /tmp/build-bench --target fpt_bench && /tmp/build-bench/bench/fpt_bench
 #include <benchmark/benchmark.h>
+
+#include "bench/bench_report.h"
 #include <unistd.h>
 
 #include <algorithm>
@@ -259,65 +261,20 @@ BENCHMARK(BM_LookupByKey)->Arg(500)->Arg(kProfiles);
 
 // ---------------------------------------------------------------- summary
 
-struct Measured {
-  bool ok = false;
-  std::string error;
-  double ns = 0;
-};
-
-class SummaryReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) {
-      if (r.run_type != Run::RT_Iteration) continue;
-      Measured& m = results[r.benchmark_name()];
-      m.ok = !r.error_occurred;
-      m.error = r.error_message;
-      m.ns = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1e9;
-    }
-  }
-  std::map<std::string, Measured> results;
-};
-
-std::string formatTime(double ns) {
-  char b[32];
-  if (ns >= 1e9) {
-    std::snprintf(b, sizeof b, "%.2f s", ns / 1e9);
-  } else if (ns >= 1e6) {
-    std::snprintf(b, sizeof b, "%.2f ms", ns / 1e6);
-  } else if (ns >= 1e3) {
-    std::snprintf(b, sizeof b, "%.2f us", ns / 1e3);
-  } else {
-    std::snprintf(b, sizeof b, "%.0f ns", ns);
-  }
-  return b;
-}
-
-// One row: a figure against its baseline and the ratio figure / baseline;
-// `goal` 0 means the row only reports.
-void printRow(const std::map<std::string, Measured>& r, const char* figure, const std::string& lib,
-              const std::string& base, double goal) {
-  const auto l = r.find(lib);
-  const auto b = r.find(base);
-  if (l == r.end() || b == r.end()) return;  // filtered out
-  if (!l->second.ok || !b->second.ok) {
-    std::printf("%-40s failed: %s\n", figure, (!l->second.ok ? l->second.error : b->second.error).c_str());
-    return;
-  }
-  const double ratio = l->second.ns / b->second.ns;
-  char goalText[32] = "";
-  if (goal > 0) std::snprintf(goalText, sizeof goalText, "<= %.1fx", goal);
-  std::printf("%-40s %12s %12s %9.2fx  %-8s %s\n", figure, formatTime(l->second.ns).c_str(),
-              formatTime(b->second.ns).c_str(), ratio, goalText, goal <= 0 ? "" : (ratio <= goal ? "met" : "MISSED"));
-}
+using vesk::bench::Measured;
+using vesk::bench::SummaryReporter;
 
 void printSummary(const std::map<std::string, Measured>& r) {
-  std::printf("\n%-40s %12s %12s %10s  %-8s\n", "figure", "measured", "baseline", "ratio", "goal");
-  printRow(r, "write 5,000 profiles (20 members each)", "BM_Write_Library", "BM_Write_FwriteBaseline", 0);
-  printRow(r, "read 5,000 profiles and their members", "BM_Read_Library", "BM_Read_FreadBaseline", 0);
-  printRow(r, "lookup by name, per lookup, 5,000 / 500", "BM_LookupByName/5000", "BM_LookupByName/500", 2.0);
-  printRow(r, "lookup by key, per lookup, 5,000 / 500", "BM_LookupByKey/5000", "BM_LookupByKey/500", 2.0);
+  using vesk::bench::atMost;
+  using vesk::bench::printRow;
+  using vesk::bench::reportOnly;
+  const int w = 40;
+  vesk::bench::printHeader(w);
+  printRow(r, w, "write 5,000 profiles (20 members each)", "BM_Write_Library", "BM_Write_FwriteBaseline", reportOnly());
+  printRow(r, w, "read 5,000 profiles and their members", "BM_Read_Library", "BM_Read_FreadBaseline", reportOnly());
+  printRow(r, w, "lookup by name, per lookup, 5,000 / 500", "BM_LookupByName/5000", "BM_LookupByName/500",
+           atMost(2.0));
+  printRow(r, w, "lookup by key, per lookup, 5,000 / 500", "BM_LookupByKey/5000", "BM_LookupByKey/500", atMost(2.0));
 }
 
 }  // namespace

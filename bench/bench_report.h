@@ -1,0 +1,90 @@
+// The summary table the benchmark programs print after the usual console
+// output: each figure beside the baseline measured in the same run, with the
+// ratio and whether it meets its goal.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace vesk::bench {
+
+struct Measured {
+  double ns = 0;  // real time per iteration
+  bool ok = false;
+  std::string error;
+  benchmark::UserCounters counters;
+};
+
+// Prints as the console reporter does and keeps each run for the summary.
+class SummaryReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& r : runs) {
+      if (r.run_type != Run::RT_Iteration) continue;
+      Measured& m = results[r.benchmark_name()];
+      m.ok = !r.error_occurred;
+      m.error = r.error_message;
+      m.ns = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1e9;
+      m.counters = r.counters;
+    }
+  }
+  std::map<std::string, Measured> results;
+};
+
+inline std::string formatTime(double ns) {
+  char b[32];
+  if (ns >= 1e9) {
+    std::snprintf(b, sizeof b, "%.2f s", ns / 1e9);
+  } else if (ns >= 1e6) {
+    std::snprintf(b, sizeof b, "%.2f ms", ns / 1e6);
+  } else if (ns >= 1e3) {
+    std::snprintf(b, sizeof b, "%.2f us", ns / 1e3);
+  } else {
+    std::snprintf(b, sizeof b, "%.0f ns", ns);
+  }
+  return b;
+}
+
+// How a row is judged: the library at most `value` times the baseline's
+// time, at least `value` times faster than it, or only reported.
+struct Goal {
+  enum Kind { AtMost, Speedup, None } kind = None;
+  double value = 0;
+};
+inline Goal atMost(double value) { return {Goal::AtMost, value}; }
+inline Goal speedup(double value) { return {Goal::Speedup, value}; }
+inline Goal reportOnly() { return {}; }
+
+inline void printHeader(int width) {
+  std::printf("\n%-*s %12s %12s %10s  %-14s %s\n", width, "figure", "library", "baseline", "ratio", "goal", "");
+}
+
+// One row: library time against baseline time; rows whose runs were
+// filtered out are left out.
+inline void printRow(const std::map<std::string, Measured>& r, int width, const char* figure, const std::string& lib,
+                     const std::string& base, Goal goal) {
+  const auto l = r.find(lib);
+  const auto b = r.find(base);
+  if (l == r.end() || b == r.end()) return;
+  if (!l->second.ok || !b->second.ok) {
+    std::printf("%-*s failed: %s\n", width, figure, (!l->second.ok ? l->second.error : b->second.error).c_str());
+    return;
+  }
+  const bool faster = goal.kind == Goal::Speedup;
+  const double ratio = faster ? b->second.ns / l->second.ns : l->second.ns / b->second.ns;
+  char goalText[32] = "";
+  const char* verdict = "";
+  if (goal.kind != Goal::None) {
+    std::snprintf(goalText, sizeof goalText, "%s %.1fx%s", faster ? ">=" : "<=", goal.value, faster ? " faster" : "");
+    verdict = (faster ? ratio >= goal.value : ratio <= goal.value) ? "met" : "MISSED";
+  }
+  std::printf("%-*s %12s %12s %9.2fx  %-14s %s\n", width, figure, formatTime(l->second.ns).c_str(),
+              formatTime(b->second.ns).c_str(), ratio, goalText, verdict);
+}
+
+}  // namespace vesk::bench
