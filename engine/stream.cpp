@@ -164,6 +164,7 @@ bool Stream::setLength(uint64_t length) {
   }
   length_ = length;
   position_ = 0;
+  lowestWrite_ = 0;  // a change of length counts as a write of everything
   return fill(0);
 }
 
