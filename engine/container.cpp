@@ -127,6 +127,7 @@ ResultCode slideOneStep(FileInfo& info, const std::vector<IndexArray*>& arrays) 
     info.dataOffset = static_cast<uint32_t>(lowest - 2);
   } else {
     // The record lies directly behind the data CRC: copy it to the end.
+    if (groupEnd <= w.next) return VeskErrInternal;  // no entry names it: nothing to move
     const uint32_t oldOffset = static_cast<uint32_t>(lowest);
     const uint8_t* record = nullptr;
     if (!recordInsideDataBlock(info, oldOffset, 0)) return VeskErrInternal;
