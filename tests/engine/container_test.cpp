@@ -139,6 +139,51 @@ TEST(Container, GrowthMovesTheFirstRecordToTheEnd) {
   VeskCloseFile(info);
 }
 
+// Recomputes both CRCs of a new-layout file after a test changed its bytes.
+void repairCrcs(std::string& b) {
+  const uint32_t headerLength = be32(b, 788), dataOffset = be32(b, 794), dataLength = be32(b, 798);
+  uint16_t crc = vesk::crc16(b.data(), 792);
+  crc = vesk::crc16(b.data() + 794, headerLength - 794, crc);
+  b[792] = char(crc >> 8);
+  b[793] = char(crc);
+  crc = vesk::crc16(b.data() + dataOffset + 2, dataLength - 2);
+  b[dataOffset] = char(crc >> 8);
+  b[dataOffset + 1] = char(crc);
+}
+
+TEST(Container, GrowthRefusesInconsistentIndexes) {
+  TempDir dir;
+  const std::string path = dir.file("i");
+  std::vector<std::string> ten;
+  for (int i = 1; i <= 10; ++i) ten.push_back("entry " + std::to_string(i));
+  ASSERT_EQ(makeLangFile(path, 3, ten), VeskOk);
+  const std::string good = readFileBytes(path);
+  const uint32_t dataOffset = be32(good, 794);
+  struct Case {
+    const char* what;
+    uint32_t entry2;  // what index entry 2 is made to hold
+  } cases[] = {
+      {"two entries name the first record", be32(good, 821)},
+      {"an entry in front of the data block", dataOffset - 40},
+  };
+  for (const Case& c : cases) {
+    std::string bad = good;
+    for (int k = 0; k < 4; ++k) bad[825 + k] = char(c.entry2 >> (24 - 8 * k));
+    repairCrcs(bad);
+    writeFileBytes(path, bad);
+    FileInfo* info = nullptr;
+    ResultCode rc = VeskEditFile(path.c_str(), VeskFileLanguage, &info);
+    if (rc != VeskOk) {
+      EXPECT_EQ(rc, VeskErrInternal) << c.what;  // refused as early as the open
+      continue;
+    }
+    ASSERT_EQ(VeskSetFileVersion(info, 1, 0, 3, vesk::test::kUserRefId), VeskOk);
+    // The eleventh string grows the index into the data block.
+    EXPECT_EQ(VeskSetASCIIResource(info, 0, 11, "eleven", nullptr), VeskErrInternal) << c.what;
+    VeskCloseFile(info);
+  }
+}
+
 TEST(Container, DamagedHeadersAreRefused) {
   TempDir dir;
   const std::string path = dir.file("d");
