@@ -15,10 +15,7 @@ extern "C" ResultCode VESKAPI VeskGetFPTFileInfo(FileInfo* pInfo, uint16_t* pRes
   const fpt::FptPart& p = fpt::part(*pInfo);
   uint16_t* const res[7] = {pResDep0, pResDep1, pResDep2, pResDep3, pResDep4, pResDep5, pResDep6};
   uint16_t* const typ[7] = {pTypDep0, pTypDep1, pTypDep2, pTypDep3, pTypDep4, pTypDep5, pTypDep6};
-  for (int i = 0; i < 7; ++i) {
-    if (res[i]) *res[i] = p.resDep[i];
-    if (typ[i]) *typ[i] = p.typDep[i];
-  }
+  p.deps.deliver(res, typ);
   if (pNumFPTs) *pNumFPTs = static_cast<uint16_t>(p.primary.count);
   return VeskOk;
 }
@@ -33,10 +30,7 @@ extern "C" ResultCode VESKAPI VeskSetFPTFileInfo(FileInfo* pInfo, uint16_t resDe
   fpt::FptPart& p = fpt::part(*pInfo);
   const uint16_t res[7] = {resDep0, resDep1, resDep2, resDep3, resDep4, resDep5, resDep6};
   const uint16_t typ[7] = {typDep0, typDep1, typDep2, typDep3, typDep4, typDep5, typDep6};
-  for (int i = 0; i < 7; ++i) {
-    p.resDep[i] = res[i];
-    p.typDep[i] = typ[i];
-  }
+  p.deps.set(res, typ);
   p.kindInfoPending = false;
   pInfo->headerDirty = true;
   return VeskOk;

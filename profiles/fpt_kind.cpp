@@ -14,8 +14,7 @@ std::unique_ptr<KindPart> makePart() { return std::make_unique<FptPart>(); }
 
 ResultCode open(FileInfo& info) {
   FptPart& p = part(info);
-  for (uint16_t& v : p.resDep) VESK_TRY(io::readU16(info, &v));
-  for (uint16_t& v : p.typDep) VESK_TRY(io::readU16(info, &v));
+  VESK_TRY(p.deps.read(info));
   uint16_t profiles = 0, empty = 0;
   VESK_TRY(io::readU16(info, &profiles));
   if (hasEmptySlots(info)) VESK_TRY(io::readU16(info, &empty));
@@ -38,8 +37,7 @@ ResultCode create(FileInfo& info) {
 
 ResultCode write(FileInfo& info) {
   FptPart& p = part(info);
-  for (uint16_t v : p.resDep) VESK_TRY(io::writeU16(info, v));
-  for (uint16_t v : p.typDep) VESK_TRY(io::writeU16(info, v));
+  VESK_TRY(p.deps.write(info));
   VESK_TRY(io::writeU16(info, p.primary.count));
   if (hasEmptySlots(info)) VESK_TRY(io::writeU16(info, p.emptyCount));
   VESK_TRY(io::writeIndex(info, p.primary));

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/container.h"
+#include "engine/dependencies.h"
 #include "engine/file_info.h"
 
 namespace vesk::fpt {
@@ -32,8 +33,7 @@ struct RecordHead {
 };
 
 struct FptPart final : KindPart {
-  uint16_t resDep[7] = {};
-  uint16_t typDep[7] = {};
+  Dependencies deps;
   uint32_t emptyCount = 0;
   IndexArray primary;  // its count is the profile count
   IndexArray byName;

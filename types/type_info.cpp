@@ -14,10 +14,7 @@ extern "C" ResultCode VESKAPI VeskGetTypeFileInfo(
   const types::TypePart& p = types::part(*pInfo);
   uint16_t* const resDep[7] = {pResDep0, pResDep1, pResDep2, pResDep3, pResDep4, pResDep5, pResDep6};
   uint16_t* const typDep[7] = {pTypDep0, pTypDep1, pTypDep2, pTypDep3, pTypDep4, pTypDep5, pTypDep6};
-  for (int i = 0; i < 7; ++i) {
-    if (resDep[i] != nullptr) *resDep[i] = p.resDep[i];
-    if (typDep[i] != nullptr) *typDep[i] = p.typDep[i];
-  }
+  p.deps.deliver(resDep, typDep);
   // The counts include the empty slots.
   if (pNumNVTs != nullptr) *pNumNVTs = static_cast<uint16_t>(p.nvt.primary.count);
   if (pNumCPTs != nullptr) *pNumCPTs = static_cast<uint16_t>(p.cpt.primary.count);
@@ -35,10 +32,7 @@ extern "C" ResultCode VESKAPI VeskSetTypeFileInfo(FileInfo* pInfo, uint16_t resD
   types::TypePart& p = types::part(*pInfo);
   const uint16_t resDep[7] = {resDep0, resDep1, resDep2, resDep3, resDep4, resDep5, resDep6};
   const uint16_t typDep[7] = {typDep0, typDep1, typDep2, typDep3, typDep4, typDep5, typDep6};
-  for (int i = 0; i < 7; ++i) {
-    p.resDep[i] = resDep[i];
-    p.typDep[i] = typDep[i];
-  }
+  p.deps.set(resDep, typDep);
   p.kindInfoPending = false;
   pInfo->headerDirty = true;
   return VeskOk;

@@ -25,8 +25,7 @@ ResultCode readGroup(FileInfo& info, uint16_t slots, uint16_t empty, std::initia
 
 ResultCode open(FileInfo& info) {
   TypePart& p = part(info);
-  for (uint16_t& v : p.resDep) VESK_TRY(io::readU16(info, &v));
-  for (uint16_t& v : p.typDep) VESK_TRY(io::readU16(info, &v));
+  VESK_TRY(p.deps.read(info));
   uint16_t nvts = 0, cpts = 0, sets = 0;
   VESK_TRY(io::readU16(info, &nvts));
   VESK_TRY(io::readU16(info, &cpts));
@@ -53,8 +52,7 @@ ResultCode create(FileInfo& info) {
 ResultCode write(FileInfo& info) {
   TypePart& p = part(info);
   if (p.kindInfoPending) return VeskErrIncomplete;
-  for (uint16_t v : p.resDep) VESK_TRY(io::writeU16(info, v));
-  for (uint16_t v : p.typDep) VESK_TRY(io::writeU16(info, v));
+  VESK_TRY(p.deps.write(info));
   VESK_TRY(io::writeU16(info, p.nvt.primary.count));
   VESK_TRY(io::writeU16(info, p.cpt.primary.count));
   VESK_TRY(io::writeU16(info, p.sets.count));

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/dependencies.h"
 #include "engine/file_info.h"
 
 namespace vesk::types {
@@ -69,8 +70,7 @@ struct SlotGroup {
 struct TypePart final : KindPart {
   bool awareUnsignedQuad = false;
   bool awareDoubleFloat = false;
-  uint16_t resDep[7] = {};
-  uint16_t typDep[7] = {};
+  Dependencies deps;
   SlotGroup nvt;
   SlotGroup cpt;
   IndexArray sets;      // primary; its count is the set count
