@@ -62,17 +62,9 @@ extern "C" ResultCode VESKAPI VeskSetFPTCP(FileInfo* pInfo, uint16_t FPTIndex, u
       if (part.nextNVSlot <= n) return VeskErrSequence;
 
       std::vector<fpt::Entry> list;
-      VESK_TRY(fpt::groupEntries(p, Group::CP, slot, &list));
       bool unwrittenBefore = false, duplicate = false;
-      for (uint32_t i = 0; i + 1 < slot; ++i) {
-        uint16_t number = 0;
-        if (!list[i].written()) {
-          unwrittenBefore = true;
-          continue;
-        }
-        VESK_TRY(fpt::memberNumber(info, p, Group::CP, list[i], &number));
-        duplicate |= fpt::hasMemberNumbers(info) && number == CPMemberNumber;
-      }
+      VESK_TRY(fpt::precedingMembers(info, p, Group::CP, slot, CPMemberNumber, &list, &unwrittenBefore,
+                                     &duplicate));
       if (duplicate) return VeskErrDuplicate;
       VESK_TRY(checkAppliesTo(info, p, appliesTo, mandatory != 0));
       const fpt::Entry& e = list.back();

@@ -140,6 +140,23 @@ ResultCode slotOfMemberNumber(const FileInfo& info, const Profile& p, Group g, u
   return VeskErrNotFound;
 }
 
+ResultCode precedingMembers(const FileInfo& info, const Profile& p, Group g, uint32_t slot, uint16_t number,
+                            std::vector<Entry>* list, bool* unwrittenBefore, bool* duplicate) {
+  VESK_TRY(groupEntries(p, g, slot, list));
+  *unwrittenBefore = *duplicate = false;
+  for (uint32_t i = 0; i + 1 < slot; ++i) {
+    const Entry& e = (*list)[i];
+    if (!e.written()) {
+      *unwrittenBefore = true;
+      continue;
+    }
+    uint16_t n = 0;
+    VESK_TRY(memberNumber(info, p, g, e, &n));
+    *duplicate |= hasMemberNumbers(info) && n == number;
+  }
+  return VeskOk;
+}
+
 ResultCode renumber(FileInfo& info, const Profile& p, Group g, uint16_t oldNumber, uint16_t newNumber) {
   std::vector<Entry> list;
   VESK_TRY(groupEntries(p, g, groupSize(p, g), &list));

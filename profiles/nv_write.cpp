@@ -44,17 +44,9 @@ extern "C" ResultCode VESKAPI VeskSetFPTNV(FileInfo* pInfo, uint16_t FPTIndex, u
       if (NVName == nullptr || std::strlen(NVName) > fpt::kMaxName || valLen > 0xFF) return VeskErrParameter;
 
       std::vector<fpt::Entry> list;
-      VESK_TRY(fpt::groupEntries(p, Group::NV, slot, &list));
       bool unwrittenBefore = false, duplicate = false;
-      for (uint32_t i = 0; i + 1 < slot; ++i) {
-        uint16_t number = 0;
-        if (!list[i].written()) {
-          unwrittenBefore = true;
-          continue;
-        }
-        VESK_TRY(fpt::memberNumber(info, p, Group::NV, list[i], &number));
-        duplicate |= fpt::hasMemberNumbers(info) && number == NVMemberNumber;
-      }
+      VESK_TRY(fpt::precedingMembers(info, p, Group::NV, slot, NVMemberNumber, &list, &unwrittenBefore,
+                                     &duplicate));
       if (duplicate) return VeskErrDuplicate;
       const fpt::Entry& e = list.back();
       if (unwrittenBefore || !fpt::recordEndsDataBlock(info, p, e, n + m + 1 - slot) || e.written())
