@@ -1,0 +1,98 @@
+// The engine's positioned primitives and index operations, on a bare handle.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "engine/container.h"
+#include "engine/index.h"
+#include "engine/record_io.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using vesk::IndexArray;
+namespace io = vesk::io;
+
+TEST(Primitives, FieldsRoundTripThroughTheStream) {
+  vesk::test::TempDir dir;
+  FileInfo info;
+  vesk::platform::OpenError why;
+  info.stream = vesk::Stream::open(dir.file("p"), vesk::platform::OpenMode::Create, &why);
+  ASSERT_TRUE(info.stream);
+  info.fileType = VeskFileLanguage;
+  info.majorFmtVer = 3;
+  const double value = 1234.5;
+  ASSERT_EQ(io::writeU24(info, 0x123456), VeskOk);
+  ASSERT_EQ(io::writeReversed(info, &value, sizeof value), VeskOk);
+  ASSERT_EQ(io::writeShortString(info, "abc"), VeskOk);
+  ASSERT_EQ(io::writeShortString(info, ""), VeskOk);
+  // A record whose body length is filled in once the body is written.
+  ASSERT_EQ(io::tell(info), VeskOk);
+  const uint32_t lengthField = info.lastPosition;
+  ASSERT_EQ(io::writeU16(info, 0xFFFF), VeskOk);
+  ASSERT_EQ(io::write(info, "body!", 5), VeskOk);
+  ASSERT_EQ(vesk::patchRecordLength(info, lengthField), VeskOk);
+  EXPECT_EQ(io::writeShortString(info, std::string(256, 'x')), VeskErrInternal);
+  EXPECT_EQ(io::write(info, nullptr, 1), VeskErrParameter);
+
+  ASSERT_EQ(io::seek(info, 0), VeskOk);
+  uint32_t u24 = 0;
+  double back = 0;
+  std::string a = "?", b = "?";
+  uint16_t length = 0;
+  ASSERT_EQ(io::readU24(info, &u24), VeskOk);
+  ASSERT_EQ(io::readReversed(info, &back, sizeof back), VeskOk);
+  ASSERT_EQ(io::readShortString(info, &a), VeskOk);
+  ASSERT_EQ(io::readShortString(info, &b), VeskOk);
+  ASSERT_EQ(io::readU16(info, &length), VeskOk);
+  EXPECT_EQ(u24, 0x123456u);
+  EXPECT_EQ(back, value);
+  EXPECT_EQ(a, "abc");
+  EXPECT_EQ(b, "");
+  EXPECT_EQ(length, 5);
+  uint8_t raw[8];
+  ASSERT_EQ(io::seek(info, 3), VeskOk);
+  ASSERT_EQ(io::read(info, raw, 8), VeskOk);
+  EXPECT_EQ(raw[0], 0x40);  // the double's most significant byte first
+  EXPECT_EQ(io::read(info, raw, 0), VeskOk);
+  ASSERT_EQ(io::seek(info, 1000), VeskOk);
+  EXPECT_EQ(io::read(info, raw, 1), VeskErrSystem);  // past the end: a short read
+  info.stream->close(0);
+}
+
+TEST(Primitives, SortedIndexOperations) {
+  // Records are stood in for by their keys: the "offset" is the key itself.
+  IndexArray a;
+  a.reserve(8);
+  auto by = [](uint32_t key) {
+    return [key](uint32_t offset, int* r) {
+      *r = key < offset ? -1 : (key > offset ? 1 : 0);
+      return VeskOk;
+    };
+  };
+  for (uint32_t key : {50u, 10u, 30u, 20u}) {
+    uint32_t at = 0;
+    ASSERT_EQ(vesk::insertSorted(a, by(key), &at), VeskOk);
+    a[at] = key;
+  }
+  EXPECT_EQ(a.count, 4u);
+  EXPECT_EQ(a[1], 10u);
+  EXPECT_EQ(a[4], 50u);
+  uint32_t at = 0;
+  EXPECT_EQ(vesk::insertSorted(a, by(30), &at), VeskErrDuplicate);
+  EXPECT_EQ(a.count, 4u);
+  EXPECT_EQ(vesk::insertSorted(a, by(40), nullptr), VeskErrParameter);
+  EXPECT_EQ(vesk::findSorted(a, by(30), &at), VeskOk);
+  EXPECT_EQ(at, 3u);
+  EXPECT_EQ(vesk::findSorted(a, by(31), &at), VeskErrNotFound);
+  EXPECT_EQ(vesk::findEqual(a, by(50), &at), VeskOk);
+  EXPECT_EQ(at, 4u);
+  EXPECT_EQ(vesk::removeValue(a, 20), VeskOk);
+  EXPECT_EQ(a.count, 3u);
+  EXPECT_EQ(a[2], 30u);
+  EXPECT_EQ(vesk::removeValue(a, 20), VeskErrNotFound);
+  EXPECT_EQ(vesk::findSorted(a, vesk::RecordCompare(), &at), VeskErrInternal);
+}
+
+}  // namespace
