@@ -6,7 +6,7 @@
 #include "engine/kinds.h"
 #include "engine/record_io.h"
 
-namespace vesk::cat {
+namespace vesk::catalog {
 namespace {
 
 constexpr uint32_t kKindHeaderSize = 11;
@@ -60,4 +60,4 @@ ResultCode growArray(FileInfo& info, IndexArray& array, uint32_t limit) {
   return growIndexGroup(info, {&array}, limit);
 }
 
-}  // namespace vesk::cat
+}  // namespace vesk::catalog

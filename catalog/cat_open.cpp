@@ -5,11 +5,11 @@
 
 #include "catalog/cat_part.h"
 #include "catalog/cat_settings.h"
-#include "engine/guard.h"
+#include "base/guard.h"
 #include "engine/open_close.h"
 #include "platform/env.h"
 
-namespace vesk::cat {
+namespace vesk::catalog {
 namespace {
 
 constexpr const char* kCatalogName = "VESK.CAT";
@@ -57,7 +57,7 @@ ResultCode openForWriting(const std::string& path, const char* directory, FileIn
 }
 
 }  // namespace
-}  // namespace vesk::cat
+}  // namespace vesk::catalog
 
 using namespace vesk;
 
@@ -66,8 +66,8 @@ extern "C" ResultCode VESKAPI VeskOpenCatalog(const char* directory, uint32_t re
       if (directory == nullptr || ppInfo == nullptr || directory[0] == '\0') return VeskErrParameter;
       std::string dir = directory;
       if (!platform::isSeparator(dir.back())) dir += platform::kSeparator;
-      const std::string path = dir + cat::kCatalogName;
-      if (!readOnly) return cat::openForWriting(path, directory, ppInfo);
+      const std::string path = dir + catalog::kCatalogName;
+      if (!readOnly) return catalog::openForWriting(path, directory, ppInfo);
       if (!platform::env().exists(path)) return VeskErrNotFound;
       const ResultCode rc = openForReading(path.c_str(), VeskFileCatalog, true, true, ppInfo);
       return rc == VeskErrNotFound ? VeskErrSystem : rc;);  // there, but it cannot be opened
@@ -75,15 +75,15 @@ extern "C" ResultCode VESKAPI VeskOpenCatalog(const char* directory, uint32_t re
 
 extern "C" ResultCode VESKAPI VeskCloseCatalog(CatalogInfo* pInfo) {
   VESK_GUARDED(
-      VESK_TRY(cat::validate(pInfo));
+      VESK_TRY(catalog::validate(pInfo));
       return closeHandle(pInfo););
 }
 
 extern "C" ResultCode VESKAPI VeskGetCatalogInfo(CatalogInfo* pInfo, uint32_t* pStale, uint16_t* pNumDirec,
                                                 uint16_t* pNumLangFiles, uint16_t* pNumTypeFiles,
                                                 uint16_t* pNumFPTFiles, uint16_t* pNumFormatFiles) {
-  VESK_TRY(cat::validate(pInfo));
-  cat::CatPart& p = cat::part(*pInfo);
+  VESK_TRY(catalog::validate(pInfo));
+  catalog::CatPart& p = catalog::part(*pInfo);
   if (pStale) *pStale = p.stale ? 1 : 0;
   if (pNumDirec) *pNumDirec = static_cast<uint16_t>(p.dirs.count);
   uint16_t* counts[4] = {pNumLangFiles, pNumTypeFiles, pNumFPTFiles, pNumFormatFiles};

@@ -22,7 +22,7 @@
 
 #include "engine/file_info.h"
 
-namespace vesk::cat {
+namespace vesk::catalog {
 
 constexpr uint32_t kDirLimit = 250;
 constexpr uint32_t kFileLimit = 25000;
@@ -121,4 +121,4 @@ ResultCode catalogue(FileInfo& info, const std::string& path, uint16_t dirIndex)
 // program ID: VeskOk, VeskErrNotFound or VeskErrParameter (scope above 6).
 ResultCode matchProgID(uint8_t scope, const uint8_t* fileRefID, const uint8_t* progID);
 
-}  // namespace vesk::cat
+}  // namespace vesk::catalog

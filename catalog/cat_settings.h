@@ -2,7 +2,7 @@
 // An empty phone or web text counts as absent (no contact line).
 #pragma once
 
-namespace vesk::cat::settings {
+namespace vesk::catalog::settings {
 
 inline constexpr const char* kDefaultCreator = "the VESKAP32 resource catalog";
 inline constexpr const char* kDefaultPhone = "";
@@ -13,4 +13,4 @@ inline constexpr const char* kDefaultUrl = "";
 inline constexpr unsigned kDescIndex = 2;
 inline constexpr unsigned kCreatorIndex = 1;
 
-}  // namespace vesk::cat::settings
+}  // namespace vesk::catalog::settings

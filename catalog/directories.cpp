@@ -4,10 +4,10 @@
 #include <string>
 
 #include "catalog/cat_part.h"
-#include "engine/copyout.h"
-#include "engine/guard.h"
+#include "base/copyout.h"
+#include "base/guard.h"
 
-namespace vesk::cat {
+namespace vesk::catalog {
 namespace {
 
 // The entry number of a directory name (case-insensitive; "\" and "/" are
@@ -61,49 +61,49 @@ ResultCode addDirectory(FileInfo& info, const char* newDir) {
   return VeskOk;
 }
 
-}  // namespace vesk::cat
+}  // namespace vesk::catalog
 
 using namespace vesk;
 
 extern "C" ResultCode VESKAPI VeskCatalogAddDir(CatalogInfo* pInfo, const char* newDir) {
   VESK_GUARDED(
-      VESK_TRY(cat::validate(pInfo));
+      VESK_TRY(catalog::validate(pInfo));
       if (!pInfo->modifiable) return VeskErrNotModifiable;
       if (newDir == nullptr) return VeskErrParameter;
-      return cat::addDirectory(*pInfo, newDir););
+      return catalog::addDirectory(*pInfo, newDir););
 }
 
 extern "C" ResultCode VESKAPI VeskCatalogGetDir(CatalogInfo* pInfo, uint16_t index, char* pDirName,
                                                uint16_t* pDirNameLen) {
   VESK_GUARDED(
-      VESK_TRY(cat::validate(pInfo));
-      const IndexArray& dirs = cat::part(*pInfo).dirs;
+      VESK_TRY(catalog::validate(pInfo));
+      const IndexArray& dirs = catalog::part(*pInfo).dirs;
       if (index == 0 || index > dirs.count) return VeskErrParameter;
       uint32_t offset = 0;
-      VESK_TRY(cat::entryOffset(dirs, index, &offset));
+      VESK_TRY(catalog::entryOffset(dirs, index, &offset));
       std::string name;
-      VESK_TRY(cat::readDirName(*pInfo, offset, &name));
+      VESK_TRY(catalog::readDirName(*pInfo, offset, &name));
       return copyOut(name, pDirName, pDirNameLen););
 }
 
 extern "C" ResultCode VESKAPI VeskCatalogRmvDir(CatalogInfo* pInfo, const char* oldDir) {
   VESK_GUARDED(
-      VESK_TRY(cat::validate(pInfo));
+      VESK_TRY(catalog::validate(pInfo));
       if (!pInfo->modifiable) return VeskErrNotModifiable;
       if (oldDir == nullptr) return VeskErrParameter;
       uint32_t k = 0;
-      VESK_TRY(cat::findDirectory(*pInfo, cat::withSeparator(oldDir), &k));
+      VESK_TRY(catalog::findDirectory(*pInfo, catalog::withSeparator(oldDir), &k));
       if (k == 1) return VeskErrParameter;
-      cat::CatPart& p = cat::part(*pInfo);
+      catalog::CatPart& p = catalog::part(*pInfo);
       const uint32_t last = p.dirs.count;
       p.dirs[k] = p.dirs[last];
       p.dirs[last] = 0;
       --p.dirs.count;
       pInfo->headerDirty = true;
       ResultCode rc = VeskOk;
-      for (uint32_t kind = cat::kFirstFileKind; kind <= cat::kLastFileKind; ++kind) {
-        const ResultCode r = cat::dropEntries(*pInfo, cat::filesOf(*pInfo, kind), static_cast<uint16_t>(k), last);
-        cat::pathsOf(*pInfo, kind).forget();
+      for (uint32_t kind = catalog::kFirstFileKind; kind <= catalog::kLastFileKind; ++kind) {
+        const ResultCode r = catalog::dropEntries(*pInfo, catalog::filesOf(*pInfo, kind), static_cast<uint16_t>(k), last);
+        catalog::pathsOf(*pInfo, kind).forget();
         if (rc == VeskOk) rc = r;
       }
       return rc;);

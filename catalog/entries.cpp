@@ -8,11 +8,11 @@
 #include "catalog/cat_part.h"
 #include "catalog/format_file.h"
 #include "engine/byte_array.h"
-#include "engine/copyout.h"
-#include "engine/guard.h"
+#include "base/copyout.h"
+#include "base/guard.h"
 #include "platform/env.h"
 
-namespace vesk::cat {
+namespace vesk::catalog {
 namespace {
 
 // 'S' or 'U' and a kind code make a resource file; 0 for anything else.
@@ -119,16 +119,16 @@ ResultCode catalogue(FileInfo& info, const std::string& path, uint16_t dirIndex)
   return store(info, e, path);
 }
 
-}  // namespace vesk::cat
+}  // namespace vesk::catalog
 
 using namespace vesk;
 
 extern "C" ResultCode VESKAPI VeskCatalogAddFile(CatalogInfo* pInfo, const char* newFile) {
   VESK_GUARDED(
-      VESK_TRY(cat::validate(pInfo));
+      VESK_TRY(catalog::validate(pInfo));
       if (!pInfo->modifiable) return VeskErrNotModifiable;
       if (newFile == nullptr) return VeskErrParameter;
-      return cat::catalogue(*pInfo, newFile, 0););
+      return catalog::catalogue(*pInfo, newFile, 0););
 }
 
 extern "C" ResultCode VESKAPI VeskCatalogGetFile(CatalogInfo* pInfo, uint32_t fileType, uint16_t index,
@@ -137,15 +137,15 @@ extern "C" ResultCode VESKAPI VeskCatalogGetFile(CatalogInfo* pInfo, uint32_t fi
                                                 char* pFileName, uint16_t* pFileNameLen) {
   if (pProgID) *pProgID = nullptr;
   VESK_GUARDED(
-      VESK_TRY(cat::validate(pInfo));
-      if (!cat::isFileKind(fileType)) return VeskErrFileType;
-      const IndexArray& array = cat::filesOf(*pInfo, fileType);
+      VESK_TRY(catalog::validate(pInfo));
+      if (!catalog::isFileKind(fileType)) return VeskErrFileType;
+      const IndexArray& array = catalog::filesOf(*pInfo, fileType);
       if (index == 0 || index > array.count) return VeskErrParameter;
       uint32_t offset = 0;
-      VESK_TRY(cat::entryOffset(array, index, &offset));
-      cat::Entry e;
+      VESK_TRY(catalog::entryOffset(array, index, &offset));
+      catalog::Entry e;
       std::string path;
-      VESK_TRY(cat::readEntry(*pInfo, offset, &e, &path));
+      VESK_TRY(catalog::readEntry(*pInfo, offset, &e, &path));
       uint8_t* id = newByteArray(e.refID, 8);
       if (id == nullptr) return VeskErrSystem;
       if (pMatchScope) *pMatchScope = e.scope;
@@ -166,6 +166,6 @@ extern "C" ResultCode VESKAPI VeskCatalogGetFile(CatalogInfo* pInfo, uint32_t fi
 
 extern "C" ResultCode VESKAPI VeskCatalogRmvFile(CatalogInfo* pInfo, const char* oldFile) {
   (void)oldFile;  // single entries are never removed; see VeskCatalogRmvDir and VeskCatalogRefresh
-  VESK_TRY(cat::validate(pInfo));
+  VESK_TRY(catalog::validate(pInfo));
   return pInfo->modifiable ? VeskErrUnimplemented : VeskErrNotModifiable;
 }

@@ -14,7 +14,7 @@
 #include <cctype>
 #include <string>
 
-namespace vesk::cat {
+namespace vesk::catalog {
 namespace {
 
 constexpr size_t kMaxToken = 39;
@@ -198,4 +198,4 @@ ResultCode readFormatHeader(const TextReader& read, FormatHeader* out) {
   }
 }
 
-}  // namespace vesk::cat
+}  // namespace vesk::catalog

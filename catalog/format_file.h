@@ -15,7 +15,7 @@
 
 #include "api/veskap32.h"
 
-namespace vesk::cat {
+namespace vesk::catalog {
 
 struct FormatHeader {
   uint8_t progID[8] = {};
@@ -33,4 +33,4 @@ constexpr size_t kMaxHeaderText = 64 * 1024;
 // VeskOk with the program ID and scope, or VeskErrNotFormatFile.
 ResultCode readFormatHeader(const TextReader& read, FormatHeader* out);
 
-}  // namespace vesk::cat
+}  // namespace vesk::catalog

@@ -6,12 +6,12 @@
 #include <cstring>
 
 #include "catalog/cat_part.h"
-#include "engine/coding.h"
+#include "base/coding.h"
 #include "engine/container.h"
 #include "engine/record_io.h"
 #include "platform/env.h"
 
-namespace vesk::cat {
+namespace vesk::catalog {
 namespace {
 
 // A text stored as u8 length + characters; the caller has checked that it
@@ -158,4 +158,4 @@ ResultCode ensurePaths(FileInfo& info, uint32_t fileType) {
   return VeskOk;
 }
 
-}  // namespace vesk::cat
+}  // namespace vesk::catalog

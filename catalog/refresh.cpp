@@ -14,11 +14,11 @@
 
 #include "catalog/cat_part.h"
 #include "engine/container.h"
-#include "engine/guard.h"
+#include "base/guard.h"
 #include "engine/record_io.h"
 #include "platform/env.h"
 
-namespace vesk::cat {
+namespace vesk::catalog {
 namespace {
 
 struct DirRecord {
@@ -171,13 +171,13 @@ ResultCode refresh(FileInfo& info) {
   return VeskOk;
 }
 
-}  // namespace vesk::cat
+}  // namespace vesk::catalog
 
 using namespace vesk;
 
 extern "C" ResultCode VESKAPI VeskCatalogRefresh(CatalogInfo* pInfo) {
   VESK_GUARDED(
-      VESK_TRY(cat::validate(pInfo));
+      VESK_TRY(catalog::validate(pInfo));
       if (!pInfo->modifiable) return VeskErrNotModifiable;
-      return cat::refresh(*pInfo););
+      return catalog::refresh(*pInfo););
 }

@@ -13,12 +13,12 @@
 #include <string>
 
 #include "catalog/cat_part.h"
-#include "engine/copyout.h"
+#include "base/copyout.h"
 #include "engine/crc.h"
-#include "engine/guard.h"
+#include "base/guard.h"
 #include "platform/env.h"
 
-namespace vesk::cat {
+namespace vesk::catalog {
 namespace {
 
 bool isStandardID(uint8_t byte0) { return byte0 >= 0x80 && byte0 <= 0x9F; }
@@ -97,36 +97,36 @@ ResultCode matchProgID(uint8_t scope, const uint8_t* f, const uint8_t* d) {
   return VeskOk;
 }
 
-}  // namespace vesk::cat
+}  // namespace vesk::catalog
 
 using namespace vesk;
 
 extern "C" ResultCode VESKAPI VeskMatchProgID(uint8_t matchScope, const uint8_t* fileRefID, const uint8_t* progID) {
-  return cat::matchProgID(matchScope, fileRefID, progID);
+  return catalog::matchProgID(matchScope, fileRefID, progID);
 }
 
 extern "C" ResultCode VESKAPI VeskSearchCatalog(CatalogInfo* pInfo, const uint8_t* progID, uint8_t matchScope,
                                                uint32_t fileType, uint32_t locale, char* pFile, uint16_t* pFileLen,
                                                uint16_t* pMajorVersion, uint8_t* pMinorVersion) {
   VESK_GUARDED(
-      VESK_TRY(cat::validate(pInfo));
-      if (fileType != cat::kAnyKind && !cat::isFileKind(fileType)) return VeskErrParameter;
-      if (matchScope > 7 && matchScope != cat::kAnyScope) return VeskErrParameter;
+      VESK_TRY(catalog::validate(pInfo));
+      if (fileType != catalog::kAnyKind && !catalog::isFileKind(fileType)) return VeskErrParameter;
+      if (matchScope > 7 && matchScope != catalog::kAnyScope) return VeskErrParameter;
       if (progID == nullptr && matchScope != 0) return VeskErrParameter;
       if (pFile == nullptr || pFileLen == nullptr) return VeskErrParameter;
-      if (cat::part(*pInfo).stale) return VeskErrStaleCatalog;
+      if (catalog::part(*pInfo).stale) return VeskErrStaleCatalog;
       uint8_t scopes[7];
-      const int nScopes = cat::scopesOf(matchScope, scopes);
-      const uint32_t first = fileType == cat::kAnyKind ? cat::kFirstFileKind : fileType;
-      const uint32_t last = fileType == cat::kAnyKind ? cat::kLastFileKind : fileType;
+      const int nScopes = catalog::scopesOf(matchScope, scopes);
+      const uint32_t first = fileType == catalog::kAnyKind ? catalog::kFirstFileKind : fileType;
+      const uint32_t last = fileType == catalog::kAnyKind ? catalog::kLastFileKind : fileType;
       ResultCode rc = VeskErrNotFound;
       uint32_t offset = 0;
       for (uint32_t kind = first; kind <= last && rc == VeskErrNotFound; ++kind)
-        rc = cat::searchKind(*pInfo, kind, scopes, nScopes, progID, fileType, locale, &offset);
+        rc = catalog::searchKind(*pInfo, kind, scopes, nScopes, progID, fileType, locale, &offset);
       if (rc != VeskOk) return rc;
-      cat::Entry e;
+      catalog::Entry e;
       std::string path;
-      VESK_TRY(cat::readEntry(*pInfo, offset, &e, &path));
+      VESK_TRY(catalog::readEntry(*pInfo, offset, &e, &path));
       VESK_TRY(copyOut(path, pFile, pFileLen));
       if (pMajorVersion) *pMajorVersion = e.majorVersion;
       if (pMinorVersion) *pMinorVersion = e.minorVersion;
@@ -136,19 +136,19 @@ extern "C" ResultCode VESKAPI VeskSearchCatalog(CatalogInfo* pInfo, const uint8_
 extern "C" ResultCode VESKAPI VeskCatalogDependencyCode(CatalogInfo* pInfo, const uint8_t* progID,
                                                        uint32_t* pDepCode) {
   VESK_GUARDED(
-      VESK_TRY(cat::validate(pInfo));
-      if (cat::part(*pInfo).stale) return VeskErrStaleCatalog;
+      VESK_TRY(catalog::validate(pInfo));
+      if (catalog::part(*pInfo).stale) return VeskErrStaleCatalog;
       if (progID == nullptr) return VeskErrParameter;
       uint16_t a = 0, b = 0;
-      cat::Entry e;
+      catalog::Entry e;
       std::string path;
       for (uint32_t kind = VeskFileLanguage; kind <= VeskFileFpt; ++kind) {
-        const IndexArray& array = cat::filesOf(*pInfo, kind);
+        const IndexArray& array = catalog::filesOf(*pInfo, kind);
         for (uint32_t i = 1; i <= array.count; ++i) {
           uint32_t offset = 0;
-          VESK_TRY(cat::entryOffset(array, i, &offset));
-          VESK_TRY(cat::readEntry(*pInfo, offset, &e, &path));
-          const ResultCode m = cat::matchProgID(e.scope, e.refID, progID);
+          VESK_TRY(catalog::entryOffset(array, i, &offset));
+          VESK_TRY(catalog::readEntry(*pInfo, offset, &e, &path));
+          const ResultCode m = catalog::matchProgID(e.scope, e.refID, progID);
           if (m == VeskErrNotFound) continue;
           if (m != VeskOk) return m;
           a = crc16(path.c_str(), path.size() + 1, a);
@@ -157,9 +157,9 @@ extern "C" ResultCode VESKAPI VeskCatalogDependencyCode(CatalogInfo* pInfo, cons
           b = crc16(version, 3, b);
           platform::FileTimes t;
           if (!platform::env().fileTimes(path, &t)) return VeskErrSystem;
-          cat::crcLE32(&b, t.size);
-          cat::crcLE32(&b, static_cast<uint64_t>(t.modified));
-          cat::crcLE32(&b, static_cast<uint64_t>(t.created));
+          catalog::crcLE32(&b, t.size);
+          catalog::crcLE32(&b, static_cast<uint64_t>(t.modified));
+          catalog::crcLE32(&b, static_cast<uint64_t>(t.created));
         }
       }
       if (pDepCode) *pDepCode = (static_cast<uint32_t>(a) << 16) | b;

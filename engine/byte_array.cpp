@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/result.h"
+#include "base/result.h"
 
 namespace vesk {
 

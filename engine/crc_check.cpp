@@ -1,7 +1,7 @@
 // VeskCheckCRC: the CRC-16 of a block of the caller's memory against a value.
 #include "engine/container.h"
 #include "engine/crc.h"
-#include "engine/result.h"
+#include "base/result.h"
 
 extern "C" ResultCode VESKAPI VeskCheckCRC(const uint8_t* pBlock, uint32_t blockLength, uint32_t oldCRC) {
   // A null block is only meaningful when it is empty.

@@ -11,7 +11,7 @@
 
 #include "api/veskap32.h"
 #include "engine/index.h"
-#include "engine/result.h"
+#include "base/result.h"
 #include "engine/stream.h"
 
 namespace vesk {

@@ -5,8 +5,8 @@
 
 #include "engine/byte_array.h"
 #include "engine/container.h"
-#include "engine/copyout.h"
-#include "engine/guard.h"
+#include "base/copyout.h"
+#include "base/guard.h"
 #include "platform/env.h"
 
 using namespace vesk;

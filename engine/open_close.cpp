@@ -5,7 +5,7 @@
 #include <cctype>
 
 #include "engine/container.h"
-#include "engine/guard.h"
+#include "base/guard.h"
 #include "engine/kinds.h"
 #include "engine/record_io.h"
 #include "platform/registry.h"

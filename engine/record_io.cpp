@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/coding.h"
+#include "base/coding.h"
 #include "engine/container.h"
 
 namespace vesk::io {

@@ -24,7 +24,7 @@
 
 namespace {
 
-using vesk::cat::FormatHeader;
+using vesk::catalog::FormatHeader;
 
 void writeSeeds(const std::string& dir) {
   mkdir(dir.c_str(), 0755);
@@ -60,7 +60,7 @@ Reading readIn(const uint8_t* data, size_t size, bool pieces) {
   Reading r;
   size_t at = 0;
   size_t step = 0;
-  r.rc = vesk::cat::readFormatHeader(
+  r.rc = vesk::catalog::readFormatHeader(
       [&](uint8_t* buffer, size_t n) -> size_t {
         size_t k = std::min(n, size - at);
         if (pieces) k = std::min(k, 1 + (step++ % 7));
@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Reading pieces = readIn(data, size, true);
   if (whole.rc != VeskOk && whole.rc != VeskErrNotFormatFile) std::abort();
   if (whole.rc != pieces.rc) std::abort();
-  if (whole.asked > vesk::cat::kMaxHeaderText || pieces.asked > vesk::cat::kMaxHeaderText) std::abort();
+  if (whole.asked > vesk::catalog::kMaxHeaderText || pieces.asked > vesk::catalog::kMaxHeaderText) std::abort();
   if (whole.rc == VeskOk) {
     if (whole.header.scope > 6 || pieces.header.scope != whole.header.scope) std::abort();
     if (std::memcmp(whole.header.progID, pieces.header.progID, 8) != 0) std::abort();

@@ -1,6 +1,6 @@
 // VeskGetLangFileInfo and VeskSetLangFileInfo: the file's locale and its
 // number of string slots.
-#include "engine/guard.h"
+#include "base/guard.h"
 #include "language/lang_part.h"
 
 using namespace vesk;

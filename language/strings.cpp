@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/coding.h"
+#include "base/coding.h"
 #include "engine/container.h"
-#include "engine/copyout.h"
+#include "base/copyout.h"
 #include "engine/crc.h"
-#include "engine/guard.h"
+#include "base/guard.h"
 #include "engine/record_io.h"
 #include "language/lang_part.h"
 

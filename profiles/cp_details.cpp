@@ -2,13 +2,13 @@
 // maxArraySize, 4 and 6 bytes into the member body, read and set in place.
 // (0, 0) means no details were given; neither size may be 1 and the minimum
 // may not exceed the maximum.
-#include "engine/guard.h"
+#include "base/guard.h"
 #include "engine/record_io.h"
 #include "profiles/member_codec.h"
 #include "profiles/record_bytes.h"
 
 using namespace vesk;
-using fpt::Group;
+using profiles::Group;
 
 namespace {
 
@@ -17,14 +17,14 @@ constexpr uint16_t kSizesEnd = 8;  // a member shorter than this cannot hold the
 
 ResultCode readDetails(FileInfo* info, uint16_t fptIndex, uint16_t cpIndex, uint16_t* minSize, uint16_t* maxSize,
                        bool* stored) {
-  fpt::Profile p;
-  VESK_TRY(fpt::locateProfile(info, fptIndex, &p));
-  fpt::Entry e;
-  VESK_TRY(fpt::slotEntry(p, Group::CP, cpIndex, &e));
+  profiles::Profile p;
+  VESK_TRY(profiles::locateProfile(info, fptIndex, &p));
+  profiles::Entry e;
+  VESK_TRY(profiles::slotEntry(p, Group::CP, cpIndex, &e));
   if (!e.written()) return VeskErrEmptyRecord;
-  if (!fpt::hasArrayDetails(*info)) return VeskOk;
+  if (!profiles::hasArrayDetails(*info)) return VeskOk;
   if (e.length < kSizesEnd) return VeskErrInternal;
-  fpt::ByteCursor c(p.body.data(), e.memberAt() + kSizesEnd, e.memberAt() + kSizesAt);
+  profiles::ByteCursor c(p.body.data(), e.memberAt() + kSizesEnd, e.memberAt() + kSizesAt);
   *minSize = c.u16();
   *maxSize = c.u16();
   *stored = true;
@@ -51,18 +51,18 @@ extern "C" ResultCode VESKAPI VeskGetFPTCPArrayDetails(FileInfo* pInfo, uint16_t
 extern "C" ResultCode VESKAPI VeskSetFPTCPArrayDetails(FileInfo* pInfo, uint16_t FPTIndex, uint16_t CPIndex,
                                                       uint16_t minArraySize, uint16_t maxArraySize) {
   VESK_GUARDED(
-      fpt::Profile p;
-      VESK_TRY(fpt::locateProfile(pInfo, FPTIndex, &p));
+      profiles::Profile p;
+      VESK_TRY(profiles::locateProfile(pInfo, FPTIndex, &p));
       if (minArraySize == 1 || maxArraySize == 1 || minArraySize > maxArraySize) return VeskErrParameter;
       if (CPIndex == 0 || CPIndex > p.cpCount()) return VeskErrParameter;
-      if (!fpt::hasArrayDetails(*pInfo)) return VeskErrFormatVersion;
+      if (!profiles::hasArrayDetails(*pInfo)) return VeskErrFormatVersion;
       if (!pInfo->modifiable) return VeskErrNotModifiable;
-      std::vector<fpt::Entry> list;
-      VESK_TRY(fpt::groupEntries(p, Group::CP, CPIndex, &list));
+      std::vector<profiles::Entry> list;
+      VESK_TRY(profiles::groupEntries(p, Group::CP, CPIndex, &list));
       for (uint32_t i = 0; i + 1 < CPIndex; ++i) {
         if (!list[i].written()) return VeskErrSequence;
       }
-      const fpt::Entry& e = list.back();
+      const profiles::Entry& e = list.back();
       if (!e.written()) return VeskErrEmptyRecord;
       if (e.length < kSizesEnd) return VeskErrInternal;
       VESK_TRY(io::seek(*pInfo, p.fileOffset(e.memberAt() + kSizesAt)));

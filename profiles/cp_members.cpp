@@ -1,12 +1,12 @@
 // Reading, finding, looking up and renumbering the CP members of a profile.
 // A slot that was never written (entry length 0) holds no member: reading it
 // gives VeskErrEmptyRecord, and it never matches a search or a number.
-#include "engine/copyout.h"
-#include "engine/guard.h"
+#include "base/copyout.h"
+#include "base/guard.h"
 #include "profiles/member_codec.h"
 
 using namespace vesk;
-using fpt::Group;
+using profiles::Group;
 
 namespace {
 
@@ -18,7 +18,7 @@ struct CpOutputs {
   uint32_t* resCmtIndex;
 };
 
-void deliverText(const fpt::MemberText& t, const CpOutputs& o) {
+void deliverText(const profiles::MemberText& t, const CpOutputs& o) {
   if (o.mandatory) *o.mandatory = t.mandatory;
   if (o.resNmScope) *o.resNmScope = t.resNmScope;
   if (o.resNmIndex) *o.resNmIndex = t.resNmIndex;
@@ -35,13 +35,13 @@ extern "C" ResultCode VESKAPI VeskGetFPTCP(FileInfo* pInfo, uint16_t FPTIndex, u
                                           uint8_t* pModifyArray, uint16_t* pValLen, uint8_t** pDflt,
                                           uint8_t** pValMin, uint8_t** pValMax) {
   VESK_GUARDED(
-      fpt::Profile p;
-      VESK_TRY(fpt::locateProfile(pInfo, FPTIndex, &p));
-      fpt::Entry e;
-      VESK_TRY(fpt::slotEntry(p, Group::CP, CPIndex, &e));
+      profiles::Profile p;
+      VESK_TRY(profiles::locateProfile(pInfo, FPTIndex, &p));
+      profiles::Entry e;
+      VESK_TRY(profiles::slotEntry(p, Group::CP, CPIndex, &e));
       if (!e.written()) return VeskErrEmptyRecord;
-      fpt::CpMember m;
-      VESK_TRY(fpt::parseCp(*pInfo, p, e, &m));
+      profiles::CpMember m;
+      VESK_TRY(profiles::parseCp(*pInfo, p, e, &m));
       if (pAppliesTo) *pAppliesTo = m.appliesTo;
       VESK_TRY(copyOut(m.text.name, pCPName, pCPNameLen));
       deliverText(m.text, {pMandatory, pResNmScope, pResNmIndex, pResCmtScope, pResCmtIndex});
@@ -49,7 +49,7 @@ extern "C" ResultCode VESKAPI VeskGetFPTCP(FileInfo* pInfo, uint16_t FPTIndex, u
       if (pCPTIndex) *pCPTIndex = m.cptIndex;
       if (pModifyArray) *pModifyArray = m.modifyArray;
       if (pValLen) *pValLen = m.valLen;
-      return fpt::deliverValues({{m.dflt, pDflt}, {m.valMin, pValMin}, {m.valMax, pValMax}}, m.valLen););
+      return profiles::deliverValues({{m.dflt, pDflt}, {m.valMin, pValMin}, {m.valMax, pValMax}}, m.valLen););
 }
 
 extern "C" ResultCode VESKAPI VeskGetFPTCPByAttributes(FileInfo* pInfo, uint16_t FPTIndex, uint16_t appliesTo,
@@ -60,16 +60,16 @@ extern "C" ResultCode VESKAPI VeskGetFPTCPByAttributes(FileInfo* pInfo, uint16_t
                                                       uint8_t* pModifyArray, uint16_t* pValLen, uint8_t** pDflt,
                                                       uint8_t** pValMin, uint8_t** pValMax) {
   VESK_GUARDED(
-      fpt::Profile p;
-      VESK_TRY(fpt::locateProfile(pInfo, FPTIndex, &p));
-      std::vector<fpt::Entry> list;
-      VESK_TRY(fpt::groupEntries(p, Group::CP, p.cpCount(), &list));
-      fpt::CpMember m;
+      profiles::Profile p;
+      VESK_TRY(profiles::locateProfile(pInfo, FPTIndex, &p));
+      std::vector<profiles::Entry> list;
+      VESK_TRY(profiles::groupEntries(p, Group::CP, p.cpCount(), &list));
+      profiles::CpMember m;
       uint32_t slot = 0;
-      for (const fpt::Entry& e : list) {
+      for (const profiles::Entry& e : list) {
         if (!e.written()) continue;
-        m = fpt::CpMember{};
-        VESK_TRY(fpt::parseCp(*pInfo, p, e, &m));
+        m = profiles::CpMember{};
+        VESK_TRY(profiles::parseCp(*pInfo, p, e, &m));
         if (m.appliesTo == appliesTo && m.cptScope == CPTScope && m.cptIndex == CPTIndex) {
           slot = e.slot;
           break;
@@ -81,16 +81,16 @@ extern "C" ResultCode VESKAPI VeskGetFPTCPByAttributes(FileInfo* pInfo, uint16_t
       deliverText(m.text, {pMandatory, pResNmScope, pResNmIndex, pResCmtScope, pResCmtIndex});
       if (pModifyArray) *pModifyArray = m.modifyArray;
       if (pValLen) *pValLen = m.valLen;
-      return fpt::deliverValues({{m.dflt, pDflt}, {m.valMin, pValMin}, {m.valMax, pValMax}}, m.valLen););
+      return profiles::deliverValues({{m.dflt, pDflt}, {m.valMin, pValMin}, {m.valMax, pValMax}}, m.valLen););
 }
 
 extern "C" ResultCode VESKAPI VeskGetFPTCPMemberNumber(FileInfo* pInfo, uint16_t FPTIndex, uint16_t CPIndex,
                                                       uint16_t* pCPMemberNumber) {
   VESK_GUARDED(
-      fpt::Profile p;
-      VESK_TRY(fpt::locateProfile(pInfo, FPTIndex, &p));
+      profiles::Profile p;
+      VESK_TRY(profiles::locateProfile(pInfo, FPTIndex, &p));
       uint16_t number = 0;
-      VESK_TRY(fpt::memberNumberOfSlot(*pInfo, p, Group::CP, CPIndex, &number));
+      VESK_TRY(profiles::memberNumberOfSlot(*pInfo, p, Group::CP, CPIndex, &number));
       if (pCPMemberNumber) *pCPMemberNumber = number;
       return VeskOk;);
 }
@@ -98,10 +98,10 @@ extern "C" ResultCode VESKAPI VeskGetFPTCPMemberNumber(FileInfo* pInfo, uint16_t
 extern "C" ResultCode VESKAPI VeskGetFPTCPIndex(FileInfo* pInfo, uint16_t FPTIndex, uint16_t CPMemberNumber,
                                                uint16_t* pCPIndex) {
   VESK_GUARDED(
-      fpt::Profile p;
-      VESK_TRY(fpt::locateProfile(pInfo, FPTIndex, &p));
+      profiles::Profile p;
+      VESK_TRY(profiles::locateProfile(pInfo, FPTIndex, &p));
       uint16_t slot = 0;
-      VESK_TRY(fpt::slotOfMemberNumber(*pInfo, p, Group::CP, CPMemberNumber, &slot));
+      VESK_TRY(profiles::slotOfMemberNumber(*pInfo, p, Group::CP, CPMemberNumber, &slot));
       if (pCPIndex) *pCPIndex = slot;
       return VeskOk;);
 }
@@ -109,9 +109,9 @@ extern "C" ResultCode VESKAPI VeskGetFPTCPIndex(FileInfo* pInfo, uint16_t FPTInd
 extern "C" ResultCode VESKAPI VeskChangeFPTCPMemberNumber(FileInfo* pInfo, uint16_t FPTIndex, uint16_t oldMemberNumber,
                                                          uint16_t newMemberNumber) {
   VESK_GUARDED(
-      fpt::Profile p;
-      VESK_TRY(fpt::locateProfile(pInfo, FPTIndex, &p));
-      if (!fpt::hasMemberNumbers(*pInfo)) return VeskErrFormatVersion;
+      profiles::Profile p;
+      VESK_TRY(profiles::locateProfile(pInfo, FPTIndex, &p));
+      if (!profiles::hasMemberNumbers(*pInfo)) return VeskErrFormatVersion;
       if (!pInfo->modifiable) return VeskErrNotModifiable;
-      return fpt::renumber(*pInfo, p, Group::CP, oldMemberNumber, newMemberNumber););
+      return profiles::renumber(*pInfo, p, Group::CP, oldMemberNumber, newMemberNumber););
 }

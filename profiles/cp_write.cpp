@@ -6,11 +6,11 @@
 // member. A refused call changes nothing and leaves the sequence as it was.
 #include <cstring>
 
-#include "engine/guard.h"
+#include "base/guard.h"
 #include "profiles/member_codec.h"
 
 using namespace vesk;
-using fpt::Group;
+using profiles::Group;
 
 namespace {
 
@@ -18,19 +18,19 @@ bool needsNvMember(uint16_t appliesTo) { return appliesTo != 0 && (appliesTo & 0
 
 // Step of the applies-to rule over the profile's NV entries: VeskErrSequence
 // when one is unwritten, VeskErrParameter when no suitable NV member exists.
-ResultCode checkAppliesTo(const FileInfo& info, const fpt::Profile& p, uint16_t appliesTo, bool mandatory) {
-  std::vector<fpt::Entry> nvs;
-  VESK_TRY(fpt::groupEntries(p, Group::NV, p.nvCount(), &nvs));
-  for (const fpt::Entry& e : nvs) {
+ResultCode checkAppliesTo(const FileInfo& info, const profiles::Profile& p, uint16_t appliesTo, bool mandatory) {
+  std::vector<profiles::Entry> nvs;
+  VESK_TRY(profiles::groupEntries(p, Group::NV, p.nvCount(), &nvs));
+  for (const profiles::Entry& e : nvs) {
     if (!e.written()) return VeskErrSequence;
   }
   if (!needsNvMember(appliesTo)) return VeskOk;
-  for (const fpt::Entry& e : nvs) {
+  for (const profiles::Entry& e : nvs) {
     uint16_t number = 0;
-    VESK_TRY(fpt::memberNumber(info, p, Group::NV, e, &number));
+    VESK_TRY(profiles::memberNumber(info, p, Group::NV, e, &number));
     if (number != appliesTo) continue;
-    fpt::NvMember nv;
-    VESK_TRY(fpt::parseNv(info, p, e, &nv));
+    profiles::NvMember nv;
+    VESK_TRY(profiles::parseNv(info, p, e, &nv));
     return (mandatory && !nv.text.mandatory) ? VeskErrParameter : VeskOk;
   }
   return VeskErrParameter;
@@ -45,46 +45,46 @@ extern "C" ResultCode VESKAPI VeskSetFPTCP(FileInfo* pInfo, uint16_t FPTIndex, u
                                           uint8_t modifyArray, uint16_t valLen, const uint8_t* dflt,
                                           const uint8_t* valMin, const uint8_t* valMax) {
   VESK_GUARDED(
-      VESK_TRY(fpt::validate(pInfo));
+      VESK_TRY(profiles::validate(pInfo));
       if (!pInfo->modifiable) return VeskErrNotModifiable;
       FileInfo& info = *pInfo;
-      fpt::FptPart& part = fpt::part(info);
+      profiles::FptPart& part = profiles::part(info);
       if (!part.profileWritten) return VeskErrSequence;
       if (FPTIndex == 0 || FPTIndex > part.primary.count + 1 || FPTIndex != part.currentProfile)
         return VeskErrParameter;
       if ((modifyArray & 0x40) != 0) return VeskErrParameter;
-      if (CPName == nullptr || std::strlen(CPName) > fpt::kMaxName) return VeskErrParameter;
-      fpt::Profile p;
-      VESK_TRY(fpt::locateProfile(pInfo, FPTIndex, &p));
+      if (CPName == nullptr || std::strlen(CPName) > profiles::kMaxName) return VeskErrParameter;
+      profiles::Profile p;
+      VESK_TRY(profiles::locateProfile(pInfo, FPTIndex, &p));
       const uint32_t n = p.nvCount(), m = p.cpCount();
-      const uint32_t slot = fpt::hasMemberNumbers(info) ? part.nextCPSlot : CPMemberNumber;
+      const uint32_t slot = profiles::hasMemberNumbers(info) ? part.nextCPSlot : CPMemberNumber;
       if (slot == 0 || slot > m || slot != part.nextCPSlot) return VeskErrParameter;
       if (part.nextNVSlot <= n) return VeskErrSequence;
 
-      std::vector<fpt::Entry> list;
+      std::vector<profiles::Entry> list;
       bool unwrittenBefore = false, duplicate = false;
-      VESK_TRY(fpt::precedingMembers(info, p, Group::CP, slot, CPMemberNumber, &list, &unwrittenBefore,
+      VESK_TRY(profiles::precedingMembers(info, p, Group::CP, slot, CPMemberNumber, &list, &unwrittenBefore,
                                      &duplicate));
       if (duplicate) return VeskErrDuplicate;
       VESK_TRY(checkAppliesTo(info, p, appliesTo, mandatory != 0));
-      const fpt::Entry& e = list.back();
-      if (unwrittenBefore || !fpt::recordEndsDataBlock(info, p, e, m + 1 - slot) || e.written())
+      const profiles::Entry& e = list.back();
+      if (unwrittenBefore || !profiles::recordEndsDataBlock(info, p, e, m + 1 - slot) || e.written())
         return VeskErrSequence;
 
-      fpt::CpMember member;
+      profiles::CpMember member;
       member.appliesTo = appliesTo;
       member.number = CPMemberNumber;
       member.text = {CPName, static_cast<uint8_t>(mandatory != 0), resNmScope, resNmIndex, resCmtScope, resCmtIndex};
       member.cptScope = CPTScope;
       member.cptIndex = CPTIndex;
       member.modifyArray = modifyArray;
-      member.flags = static_cast<uint8_t>((dflt ? fpt::kCpDefaultFlag : 0) | (valMin ? fpt::kCpMinFlag : 0) |
-                                          (valMax ? fpt::kCpMaxFlag : 0));
+      member.flags = static_cast<uint8_t>((dflt ? profiles::kCpDefaultFlag : 0) | (valMin ? profiles::kCpMinFlag : 0) |
+                                          (valMax ? profiles::kCpMaxFlag : 0));
       member.valLen = valLen;
       member.dflt = dflt;
       member.valMin = valMin;
       member.valMax = valMax;
-      VESK_TRY(fpt::writeMember(info, p, e, fpt::encodeCp(info, member), m - slot));
+      VESK_TRY(profiles::writeMember(info, p, e, profiles::encodeCp(info, member), m - slot));
       ++part.nextCPSlot;
       return VeskOk;);
 }

@@ -1,7 +1,7 @@
 // The obsolete flag (record offset 6, format 2 on) and the inherit flag
 // (record offset 7, format 3 on) of a profile, read and set in place. An
 // empty slot reads as flagged unless empty entries are enabled.
-#include "engine/guard.h"
+#include "base/guard.h"
 #include "engine/record_io.h"
 #include "profiles/fpt_record.h"
 
@@ -18,12 +18,12 @@ ResultCode seekFlag(FileInfo& info, uint32_t offset, uint32_t at) {
   uint16_t bodyLength = 0;
   VESK_TRY(readRecordFrame(info, offset, &index, &bodyLength));
   if (bodyLength <= at) return VeskErrInternal;
-  return io::seek(info, uint64_t{offset} + fpt::kRecordFrame + at);
+  return io::seek(info, uint64_t{offset} + profiles::kRecordFrame + at);
 }
 
 ResultCode getFlag(FileInfo* info, uint32_t index, uint8_t* out, uint8_t minFormat, uint32_t at) {
-  VESK_TRY(fpt::validate(info));
-  const fpt::FptPart& p = fpt::part(*info);
+  VESK_TRY(profiles::validate(info));
+  const profiles::FptPart& p = profiles::part(*info);
   if (index == 0 || index > p.primary.count || out == nullptr) return VeskErrParameter;
   if (info->majorFmtVer < minFormat) {
     *out = 0;
@@ -45,10 +45,10 @@ ResultCode getFlag(FileInfo* info, uint32_t index, uint8_t* out, uint8_t minForm
 
 ResultCode setFlag(FileInfo* info, uint32_t index, uint8_t value, uint8_t minFormat, uint32_t at,
                    bool refuseStandard) {
-  VESK_TRY(fpt::validate(info));
+  VESK_TRY(profiles::validate(info));
   if (!info->modifiable) return VeskErrNotModifiable;
   if (refuseStandard && info->scope == 0) return VeskErrParameter;
-  const fpt::FptPart& p = fpt::part(*info);
+  const profiles::FptPart& p = profiles::part(*info);
   if (index == 0 || index > p.primary.count) return VeskErrParameter;
   if (info->majorFmtVer < minFormat) return VeskErrFormatVersion;
   if (p.primary.capacity() < p.primary.count) return VeskErrInternal;

@@ -1,6 +1,6 @@
 // VeskGetFPTFileInfo and VeskSetFPTFileInfo: the fourteen dependency values
 // of the kind header and the profile count.
-#include "engine/guard.h"
+#include "base/guard.h"
 #include "profiles/fpt_part.h"
 
 using namespace vesk;
@@ -11,8 +11,8 @@ extern "C" ResultCode VESKAPI VeskGetFPTFileInfo(FileInfo* pInfo, uint16_t* pRes
                                                 uint16_t* pTypDep1, uint16_t* pTypDep2, uint16_t* pTypDep3,
                                                 uint16_t* pTypDep4, uint16_t* pTypDep5, uint16_t* pTypDep6,
                                                 uint16_t* pNumFPTs) {
-  VESK_TRY(fpt::validate(pInfo));
-  const fpt::FptPart& p = fpt::part(*pInfo);
+  VESK_TRY(profiles::validate(pInfo));
+  const profiles::FptPart& p = profiles::part(*pInfo);
   uint16_t* const res[7] = {pResDep0, pResDep1, pResDep2, pResDep3, pResDep4, pResDep5, pResDep6};
   uint16_t* const typ[7] = {pTypDep0, pTypDep1, pTypDep2, pTypDep3, pTypDep4, pTypDep5, pTypDep6};
   p.deps.deliver(res, typ);
@@ -25,9 +25,9 @@ extern "C" ResultCode VESKAPI VeskSetFPTFileInfo(FileInfo* pInfo, uint16_t resDe
                                                 uint16_t resDep5, uint16_t resDep6, uint16_t typDep0,
                                                 uint16_t typDep1, uint16_t typDep2, uint16_t typDep3,
                                                 uint16_t typDep4, uint16_t typDep5, uint16_t typDep6) {
-  VESK_TRY(fpt::validate(pInfo));
+  VESK_TRY(profiles::validate(pInfo));
   if (!pInfo->modifiable) return VeskErrNotModifiable;
-  fpt::FptPart& p = fpt::part(*pInfo);
+  profiles::FptPart& p = profiles::part(*pInfo);
   const uint16_t res[7] = {resDep0, resDep1, resDep2, resDep3, resDep4, resDep5, resDep6};
   const uint16_t typ[7] = {typDep0, typDep1, typDep2, typDep3, typDep4, typDep5, typDep6};
   p.deps.set(res, typ);

@@ -7,7 +7,7 @@
 #include "engine/record_io.h"
 #include "profiles/fpt_part.h"
 
-namespace vesk::fpt {
+namespace vesk::profiles {
 namespace {
 
 std::unique_ptr<KindPart> makePart() { return std::make_unique<FptPart>(); }
@@ -49,4 +49,4 @@ const KindOps kOps = {VeskFileFpt, 2, makePart, open, create, write, nullptr, nu
 const KindRegistrar kRegistrar(&kOps);
 
 }  // namespace
-}  // namespace vesk::fpt
+}  // namespace vesk::profiles

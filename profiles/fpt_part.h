@@ -21,7 +21,7 @@
 #include "engine/dependencies.h"
 #include "engine/file_info.h"
 
-namespace vesk::fpt {
+namespace vesk::profiles {
 
 constexpr uint32_t kArrayLimit = 65000;  // entries the three arrays may grow to
 constexpr size_t kMaxName = 255;         // the record holds a one-byte name length
@@ -92,4 +92,4 @@ inline void endSequenceOf(FptPart& p, uint32_t index) {
   if (p.profileWritten && p.currentProfile == index) p.profileWritten = false;
 }
 
-}  // namespace vesk::fpt
+}  // namespace vesk::profiles

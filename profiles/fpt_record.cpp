@@ -9,7 +9,7 @@
 #include "engine/record_io.h"
 #include "profiles/record_bytes.h"
 
-namespace vesk::fpt {
+namespace vesk::profiles {
 namespace {
 
 // Parses the head of a record body; the cursor stops at the member area.
@@ -165,4 +165,4 @@ ResultCode slotEntry(const Profile& p, Group g, uint32_t slot, Entry* out) {
   return VeskOk;
 }
 
-}  // namespace vesk::fpt
+}  // namespace vesk::profiles

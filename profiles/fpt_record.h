@@ -20,7 +20,7 @@
 #include "engine/index.h"
 #include "profiles/fpt_part.h"
 
-namespace vesk::fpt {
+namespace vesk::profiles {
 
 constexpr uint32_t kRecordFrame = 4;  // profile index and body length
 
@@ -91,4 +91,4 @@ ResultCode groupEntries(const Profile& p, Group g, uint32_t count, std::vector<E
 // The entry of one slot; a slot of 0 or beyond the group is VeskErrParameter.
 ResultCode slotEntry(const Profile& p, Group g, uint32_t slot, Entry* out);
 
-}  // namespace vesk::fpt
+}  // namespace vesk::profiles

@@ -3,13 +3,13 @@
 // search for a free index.
 #include <string>
 
-#include "engine/copyout.h"
-#include "engine/guard.h"
+#include "base/copyout.h"
+#include "base/guard.h"
 #include "profiles/fpt_record.h"
 
 using namespace vesk;
-using fpt::FptPart;
-using fpt::ProfileHead;
+using profiles::FptPart;
+using profiles::ProfileHead;
 
 namespace {
 
@@ -48,17 +48,17 @@ ProfileHead placeholder(const FileInfo& info, uint32_t index) {
 }
 
 // Finds a profile through a sorted array and reads its record.
-ResultCode findProfile(FileInfo& info, const IndexArray& array, const RecordCompare& compare, fpt::Profile* p) {
+ResultCode findProfile(FileInfo& info, const IndexArray& array, const RecordCompare& compare, profiles::Profile* p) {
   uint32_t number = 0;
   VESK_TRY(findSorted(array, compare, &number));
-  return fpt::loadProfile(info, array[number], p);
+  return profiles::loadProfile(info, array[number], p);
 }
 
 }  // namespace
 
 extern "C" ResultCode VESKAPI VeskValidateFPT(FileInfo* pInfo, uint16_t index) {
-  VESK_TRY(fpt::validate(pInfo));
-  return fpt::checkSlot(*pInfo, index);
+  VESK_TRY(profiles::validate(pInfo));
+  return profiles::checkSlot(*pInfo, index);
 }
 
 extern "C" ResultCode VESKAPI VeskGetFPT(FileInfo* pInfo, uint16_t index, uint16_t* pKey, char* pName,
@@ -66,13 +66,13 @@ extern "C" ResultCode VESKAPI VeskGetFPT(FileInfo* pInfo, uint16_t index, uint16
                                         uint8_t* pResCmtScope, uint32_t* pResCmtIndex, uint8_t* pManNVs,
                                         uint8_t* pOptNVs, uint8_t* pManCPs, uint8_t* pOptCPs, uint8_t* pPrincipalNV) {
   VESK_GUARDED(
-      VESK_TRY(fpt::validate(pInfo));
-      const ResultCode slot = fpt::checkSlot(*pInfo, index);
+      VESK_TRY(profiles::validate(pInfo));
+      const ResultCode slot = profiles::checkSlot(*pInfo, index);
       if (slot != VeskOk && slot != VeskErrEmptyRecord) return slot;
       if (slot == VeskErrEmptyRecord && pInfo->emptyEntriesEnabled) return VeskErrEmptyRecord;
-      fpt::Profile p;
+      profiles::Profile p;
       if (slot == VeskOk) {
-        VESK_TRY(fpt::loadProfile(*pInfo, fpt::part(*pInfo).primary[index], &p));
+        VESK_TRY(profiles::loadProfile(*pInfo, profiles::part(*pInfo).primary[index], &p));
       } else {
         p.head = placeholder(*pInfo, index);
       }
@@ -89,10 +89,10 @@ extern "C" ResultCode VESKAPI VeskGetFPTByName(FileInfo* pInfo, const char* name
                                               uint32_t* pResCmtIndex, uint8_t* pManNVs, uint8_t* pOptNVs,
                                               uint8_t* pManCPs, uint8_t* pOptCPs, uint8_t* pPrincipalNV) {
   VESK_GUARDED(
-      VESK_TRY(fpt::validate(pInfo));
+      VESK_TRY(profiles::validate(pInfo));
       if (name == nullptr) return VeskErrParameter;
-      fpt::Profile p;
-      VESK_TRY(findProfile(*pInfo, fpt::part(*pInfo).byName, fpt::nameCompare(*pInfo, name), &p));
+      profiles::Profile p;
+      VESK_TRY(findProfile(*pInfo, profiles::part(*pInfo).byName, profiles::nameCompare(*pInfo, name), &p));
       if (pIndex) *pIndex = p.index;
       if (pKey) *pKey = p.head.key;
       deliverRest(p.head, {pResNmScope, pResNmIndex, pResCmtScope, pResCmtIndex, pManNVs, pOptNVs, pManCPs, pOptCPs,
@@ -106,9 +106,9 @@ extern "C" ResultCode VESKAPI VeskGetFPTByKey(FileInfo* pInfo, uint16_t key, uin
                                              uint8_t* pOptNVs, uint8_t* pManCPs, uint8_t* pOptCPs,
                                              uint8_t* pPrincipalNV) {
   VESK_GUARDED(
-      VESK_TRY(fpt::validate(pInfo));
-      fpt::Profile p;
-      VESK_TRY(findProfile(*pInfo, fpt::part(*pInfo).byKey, fpt::keyCompare(*pInfo, key), &p));
+      VESK_TRY(profiles::validate(pInfo));
+      profiles::Profile p;
+      VESK_TRY(findProfile(*pInfo, profiles::part(*pInfo).byKey, profiles::keyCompare(*pInfo, key), &p));
       if (pIndex) *pIndex = p.index;
       VESK_TRY(copyOut(p.head.name, pName, pNameLen));
       deliverRest(p.head, {pResNmScope, pResNmIndex, pResCmtScope, pResCmtIndex, pManNVs, pOptNVs, pManCPs, pOptCPs,
@@ -118,9 +118,9 @@ extern "C" ResultCode VESKAPI VeskGetFPTByKey(FileInfo* pInfo, uint16_t key, uin
 
 extern "C" ResultCode VESKAPI VeskFindEmptyFPT(FileInfo* pInfo, uint16_t* pIndex) {
   uint16_t answer = 0;
-  ResultCode rc = fpt::validate(pInfo);
+  ResultCode rc = profiles::validate(pInfo);
   if (rc == VeskOk) {
-    const FptPart& p = fpt::part(*pInfo);
+    const FptPart& p = profiles::part(*pInfo);
     const uint32_t count = p.primary.count;
     if (count == 0) {
       answer = 1;

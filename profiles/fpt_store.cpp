@@ -7,13 +7,13 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/guard.h"
+#include "base/guard.h"
 #include "engine/record_io.h"
 #include "profiles/fpt_record.h"
 #include "profiles/record_bytes.h"
 
 using namespace vesk;
-using fpt::FptPart;
+using profiles::FptPart;
 
 namespace {
 
@@ -50,10 +50,10 @@ ResultCode checkUnique(const IndexArray& a, const RecordCompare& compare, uint32
 // Room for one more slot: a header that still fits the old layout's 16-bit
 // length, and arrays grown when the slot is beyond their capacity.
 ResultCode makeRoom(FileInfo& info, uint32_t newCount, uint32_t newEmpty) {
-  FptPart& p = fpt::part(info);
-  if (!fpt::headerFits(info, newCount, newEmpty)) return VeskErrFileFull;
+  FptPart& p = profiles::part(info);
+  if (!profiles::headerFits(info, newCount, newEmpty)) return VeskErrFileFull;
   if (newCount <= p.primary.capacity()) return VeskOk;
-  return growIndexGroup(info, {&p.primary, &p.byName, &p.byKey}, fpt::kArrayLimit);
+  return growIndexGroup(info, {&p.primary, &p.byName, &p.byKey}, profiles::kArrayLimit);
 }
 
 struct NewProfile {
@@ -67,12 +67,12 @@ struct NewProfile {
 };
 
 std::vector<uint8_t> encodeProfile(const FileInfo& info, const NewProfile& n) {
-  fpt::ByteSink s;
+  profiles::ByteSink s;
   s.u16(n.index);
   s.u16(0);  // body length, filled in below
   s.u16(n.key);
-  if (fpt::hasObsoleteFlag(info)) s.u8(0);
-  if (fpt::hasInheritFlag(info)) s.u8(0);
+  if (profiles::hasObsoleteFlag(info)) s.u8(0);
+  if (profiles::hasInheritFlag(info)) s.u8(0);
   s.shortString(n.name);
   s.u8(n.resNmScope);
   s.u24(n.resNmIndex & 0xFFFFFF);
@@ -80,7 +80,7 @@ std::vector<uint8_t> encodeProfile(const FileInfo& info, const NewProfile& n) {
   s.u24(n.resCmtIndex & 0xFFFFFF);
   for (uint8_t v : {n.manNVs, n.optNVs, n.manCPs, n.optCPs, n.principalNV}) s.u8(v);
   s.zeros(2 * (size_t{n.manNVs} + n.optNVs + n.manCPs + n.optCPs));  // every member slot unwritten
-  s.patchU16(2, static_cast<uint32_t>(s.size() - fpt::kRecordFrame));  // at most 1296 bytes
+  s.patchU16(2, static_cast<uint32_t>(s.size() - profiles::kRecordFrame));  // at most 1296 bytes
   return s.data();
 }
 
@@ -94,7 +94,7 @@ ResultCode writeRecord(FileInfo& info, uint32_t at, const std::vector<uint8_t>& 
 // in the name and key arrays from the old record to the new one. Whatever
 // fails on the way leaves the arrays as they were.
 ResultCode storeRecord(FileInfo& info, const NewProfile& n, uint32_t old) {
-  FptPart& p = fpt::part(info);
+  FptPart& p = profiles::part(info);
   uint32_t oldName = 0, oldKey = 0;
   if (old != 0) {
     oldName = positionOf(p.byName, old);
@@ -105,10 +105,10 @@ ResultCode storeRecord(FileInfo& info, const NewProfile& n, uint32_t old) {
   }
   const uint32_t at = dataBlockEnd(info);
   uint32_t newName = 0, newKey = 0;
-  ResultCode rc = insertSorted(p.byName, fpt::nameCompare(info, n.name), &newName);
+  ResultCode rc = insertSorted(p.byName, profiles::nameCompare(info, n.name), &newName);
   if (rc == VeskOk) {
     p.byName[newName] = at;
-    rc = insertSorted(p.byKey, fpt::keyCompare(info, n.key), &newKey);
+    rc = insertSorted(p.byKey, profiles::keyCompare(info, n.key), &newKey);
     if (rc != VeskOk) eraseEntry(p.byName, newName);
   }
   if (rc == VeskOk) {
@@ -125,7 +125,7 @@ ResultCode storeRecord(FileInfo& info, const NewProfile& n, uint32_t old) {
   }
   VESK_TRY(rc);
   p.primary[n.index] = at;
-  fpt::rememberHead(info, at, n.key, n.name);
+  profiles::rememberHead(info, at, n.key, n.name);
   return VeskOk;
 }
 
@@ -136,13 +136,13 @@ extern "C" ResultCode VESKAPI VeskSetFPT(FileInfo* pInfo, uint16_t index, uint16
                                         uint32_t resCmtIndex, uint8_t manNVs, uint8_t optNVs, uint8_t manCPs,
                                         uint8_t optCPs, uint8_t principalNV) {
   VESK_GUARDED(
-      VESK_TRY(fpt::validate(pInfo));
+      VESK_TRY(profiles::validate(pInfo));
       if (!pInfo->modifiable) return VeskErrNotModifiable;
       FileInfo& info = *pInfo;
-      FptPart& p = fpt::part(info);
+      FptPart& p = profiles::part(info);
       const uint32_t count = p.primary.count;
       if (index == 0 || index > count + 1) return VeskErrParameter;
-      if (name == nullptr || std::strlen(name) > fpt::kMaxName) return VeskErrParameter;
+      if (name == nullptr || std::strlen(name) > profiles::kMaxName) return VeskErrParameter;
       const bool appends = index == count + 1;
       uint32_t old = 0;
       if (!appends) {
@@ -151,8 +151,8 @@ extern "C" ResultCode VESKAPI VeskSetFPT(FileInfo* pInfo, uint16_t index, uint16
         if (old == 0 && p.emptyCount == 0) return VeskErrInternal;  // formats 1 to 3 keep no empty slots
       }
       // Every refusal comes before the arrays grow: a refused call changes nothing.
-      VESK_TRY(checkUnique(p.byName, fpt::nameCompare(info, name), old));
-      VESK_TRY(checkUnique(p.byKey, fpt::keyCompare(info, key), old));
+      VESK_TRY(checkUnique(p.byName, profiles::nameCompare(info, name), old));
+      VESK_TRY(checkUnique(p.byKey, profiles::keyCompare(info, key), old));
       if (appends) VESK_TRY(makeRoom(info, count + 1, p.emptyCount));
       const NewProfile n = {index, key, name, resNmScope, resNmIndex, resCmtScope, resCmtIndex,
                             manNVs, optNVs, manCPs, optCPs, principalNV};
@@ -169,12 +169,12 @@ extern "C" ResultCode VESKAPI VeskSetFPT(FileInfo* pInfo, uint16_t index, uint16
 
 extern "C" ResultCode VESKAPI VeskDeleteFPT(FileInfo* pInfo, uint16_t index) {
   VESK_GUARDED(
-      VESK_TRY(fpt::validate(pInfo));
+      VESK_TRY(profiles::validate(pInfo));
       FileInfo& info = *pInfo;
-      FptPart& p = fpt::part(info);
+      FptPart& p = profiles::part(info);
       const uint32_t count = p.primary.count;
       if (index == 0 || index > count + 1) return VeskErrParameter;
-      if (!fpt::hasEmptySlots(info)) return VeskErrFormatVersion;
+      if (!profiles::hasEmptySlots(info)) return VeskErrFormatVersion;
       if (!info.modifiable) return VeskErrNotModifiable;
       if (index <= count) {
         if (p.primary.capacity() < count) return VeskErrInternal;
@@ -185,7 +185,7 @@ extern "C" ResultCode VESKAPI VeskDeleteFPT(FileInfo* pInfo, uint16_t index) {
         eraseEntry(p.byName, inName);
         eraseEntry(p.byKey, inKey);
         p.primary[index] = 0;
-        fpt::endSequenceOf(p, index);
+        profiles::endSequenceOf(p, index);
       } else {
         if (count >= 0xFFFE) return VeskErrParameter;
         VESK_TRY(makeRoom(info, count + 1, p.emptyCount + 1));

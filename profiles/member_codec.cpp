@@ -10,7 +10,7 @@
 #include "engine/record_io.h"
 #include "profiles/record_bytes.h"
 
-namespace vesk::fpt {
+namespace vesk::profiles {
 namespace {
 
 // A cursor over the member body of entry e.
@@ -219,4 +219,4 @@ ResultCode writeMember(FileInfo& info, const Profile& p, const Entry& e, const s
   return io::writeU16(info, static_cast<uint32_t>(bodyLength));
 }
 
-}  // namespace vesk::fpt
+}  // namespace vesk::profiles

@@ -22,7 +22,7 @@
 
 #include "profiles/fpt_record.h"
 
-namespace vesk::fpt {
+namespace vesk::profiles {
 
 constexpr uint8_t kNvMinFlag = 0x02, kNvMaxFlag = 0x01;
 constexpr uint8_t kCpDefaultFlag = 0x04, kCpMinFlag = 0x02, kCpMaxFlag = 0x01;
@@ -110,4 +110,4 @@ ResultCode writeMember(FileInfo& info, const Profile& p, const Entry& e, const s
 // block, with nothing but its `entriesFromHere` unwritten entries from `e` on.
 bool recordEndsDataBlock(const FileInfo& info, const Profile& p, const Entry& e, uint32_t entriesFromHere);
 
-}  // namespace vesk::fpt
+}  // namespace vesk::profiles

@@ -1,12 +1,12 @@
 // Reading, looking up and renumbering the NV members of a profile. A slot
 // that was never written (entry length 0) holds no member: reading it gives
 // VeskErrEmptyRecord, and it never matches a member number.
-#include "engine/copyout.h"
-#include "engine/guard.h"
+#include "base/copyout.h"
+#include "base/guard.h"
 #include "profiles/member_codec.h"
 
 using namespace vesk;
-using fpt::Group;
+using profiles::Group;
 
 extern "C" ResultCode VESKAPI VeskGetFPTNV(FileInfo* pInfo, uint16_t FPTIndex, uint16_t NVIndex, char* pNVName,
                                           uint16_t* pNVNameLen, uint32_t* pMandatory, uint8_t* pResNmScope,
@@ -14,13 +14,13 @@ extern "C" ResultCode VESKAPI VeskGetFPTNV(FileInfo* pInfo, uint16_t FPTIndex, u
                                           uint8_t* pNVTScope, uint16_t* pNVTIndex, uint8_t* pDirPollServ,
                                           uint16_t* pValLen, uint8_t** pValMin, uint8_t** pValMax) {
   VESK_GUARDED(
-      fpt::Profile p;
-      VESK_TRY(fpt::locateProfile(pInfo, FPTIndex, &p));
-      fpt::Entry e;
-      VESK_TRY(fpt::slotEntry(p, Group::NV, NVIndex, &e));
+      profiles::Profile p;
+      VESK_TRY(profiles::locateProfile(pInfo, FPTIndex, &p));
+      profiles::Entry e;
+      VESK_TRY(profiles::slotEntry(p, Group::NV, NVIndex, &e));
       if (!e.written()) return VeskErrEmptyRecord;
-      fpt::NvMember m;
-      VESK_TRY(fpt::parseNv(*pInfo, p, e, &m));
+      profiles::NvMember m;
+      VESK_TRY(profiles::parseNv(*pInfo, p, e, &m));
       VESK_TRY(copyOut(m.text.name, pNVName, pNVNameLen));
       if (pMandatory) *pMandatory = m.text.mandatory;
       if (pResNmScope) *pResNmScope = m.text.resNmScope;
@@ -31,16 +31,16 @@ extern "C" ResultCode VESKAPI VeskGetFPTNV(FileInfo* pInfo, uint16_t FPTIndex, u
       if (pNVTIndex) *pNVTIndex = m.nvtIndex;
       if (pDirPollServ) *pDirPollServ = m.flags & 0xFC;
       if (pValLen) *pValLen = m.valLen;
-      return fpt::deliverValues({{m.valMin, pValMin}, {m.valMax, pValMax}}, m.valLen););
+      return profiles::deliverValues({{m.valMin, pValMin}, {m.valMax, pValMax}}, m.valLen););
 }
 
 extern "C" ResultCode VESKAPI VeskGetFPTNVMemberNumber(FileInfo* pInfo, uint16_t FPTIndex, uint16_t NVIndex,
                                                       uint16_t* pNVMemberNumber) {
   VESK_GUARDED(
-      fpt::Profile p;
-      VESK_TRY(fpt::locateProfile(pInfo, FPTIndex, &p));
+      profiles::Profile p;
+      VESK_TRY(profiles::locateProfile(pInfo, FPTIndex, &p));
       uint16_t number = 0;
-      VESK_TRY(fpt::memberNumberOfSlot(*pInfo, p, Group::NV, NVIndex, &number));
+      VESK_TRY(profiles::memberNumberOfSlot(*pInfo, p, Group::NV, NVIndex, &number));
       if (pNVMemberNumber) *pNVMemberNumber = number;
       return VeskOk;);
 }
@@ -48,10 +48,10 @@ extern "C" ResultCode VESKAPI VeskGetFPTNVMemberNumber(FileInfo* pInfo, uint16_t
 extern "C" ResultCode VESKAPI VeskGetFPTNVIndex(FileInfo* pInfo, uint16_t FPTIndex, uint16_t NVMemberNumber,
                                                uint16_t* pNVIndex) {
   VESK_GUARDED(
-      fpt::Profile p;
-      VESK_TRY(fpt::locateProfile(pInfo, FPTIndex, &p));
+      profiles::Profile p;
+      VESK_TRY(profiles::locateProfile(pInfo, FPTIndex, &p));
       uint16_t slot = 0;
-      VESK_TRY(fpt::slotOfMemberNumber(*pInfo, p, Group::NV, NVMemberNumber, &slot));
+      VESK_TRY(profiles::slotOfMemberNumber(*pInfo, p, Group::NV, NVMemberNumber, &slot));
       if (pNVIndex) *pNVIndex = slot;
       return VeskOk;);
 }
@@ -59,9 +59,9 @@ extern "C" ResultCode VESKAPI VeskGetFPTNVIndex(FileInfo* pInfo, uint16_t FPTInd
 extern "C" ResultCode VESKAPI VeskChangeFPTNVMemberNumber(FileInfo* pInfo, uint16_t FPTIndex, uint16_t oldMemberNumber,
                                                          uint16_t newMemberNumber) {
   VESK_GUARDED(
-      fpt::Profile p;
-      VESK_TRY(fpt::locateProfile(pInfo, FPTIndex, &p));
-      if (!fpt::hasMemberNumbers(*pInfo)) return VeskErrFormatVersion;
+      profiles::Profile p;
+      VESK_TRY(profiles::locateProfile(pInfo, FPTIndex, &p));
+      if (!profiles::hasMemberNumbers(*pInfo)) return VeskErrFormatVersion;
       if (!pInfo->modifiable) return VeskErrNotModifiable;
-      return fpt::renumber(*pInfo, p, Group::NV, oldMemberNumber, newMemberNumber););
+      return profiles::renumber(*pInfo, p, Group::NV, oldMemberNumber, newMemberNumber););
 }

@@ -5,11 +5,11 @@
 // the block. A refused call changes nothing and leaves the sequence as it was.
 #include <cstring>
 
-#include "engine/guard.h"
+#include "base/guard.h"
 #include "profiles/member_codec.h"
 
 using namespace vesk;
-using fpt::Group;
+using profiles::Group;
 
 namespace {
 
@@ -28,40 +28,40 @@ extern "C" ResultCode VESKAPI VeskSetFPTNV(FileInfo* pInfo, uint16_t FPTIndex, u
                                           uint8_t NVTScope, uint16_t NVTIndex, uint8_t dirPollServ, uint16_t valLen,
                                           const uint8_t* valMin, const uint8_t* valMax) {
   VESK_GUARDED(
-      VESK_TRY(fpt::validate(pInfo));
+      VESK_TRY(profiles::validate(pInfo));
       if (!pInfo->modifiable) return VeskErrNotModifiable;
       FileInfo& info = *pInfo;
-      fpt::FptPart& part = fpt::part(info);
+      profiles::FptPart& part = profiles::part(info);
       if (!part.profileWritten) return VeskErrSequence;
       if (FPTIndex == 0 || FPTIndex > part.primary.count + 1 || FPTIndex != part.currentProfile)
         return VeskErrParameter;
-      fpt::Profile p;
-      VESK_TRY(fpt::locateProfile(pInfo, FPTIndex, &p));
+      profiles::Profile p;
+      VESK_TRY(profiles::locateProfile(pInfo, FPTIndex, &p));
       const uint32_t n = p.nvCount(), m = p.cpCount();
-      const uint32_t slot = fpt::hasMemberNumbers(info) ? part.nextNVSlot : NVMemberNumber;
+      const uint32_t slot = profiles::hasMemberNumbers(info) ? part.nextNVSlot : NVMemberNumber;
       if (slot == 0 || slot > n || slot != part.nextNVSlot) return VeskErrParameter;
       if (!validDirPollServ(dirPollServ)) return VeskErrParameter;
-      if (NVName == nullptr || std::strlen(NVName) > fpt::kMaxName || valLen > 0xFF) return VeskErrParameter;
+      if (NVName == nullptr || std::strlen(NVName) > profiles::kMaxName || valLen > 0xFF) return VeskErrParameter;
 
-      std::vector<fpt::Entry> list;
+      std::vector<profiles::Entry> list;
       bool unwrittenBefore = false, duplicate = false;
-      VESK_TRY(fpt::precedingMembers(info, p, Group::NV, slot, NVMemberNumber, &list, &unwrittenBefore,
+      VESK_TRY(profiles::precedingMembers(info, p, Group::NV, slot, NVMemberNumber, &list, &unwrittenBefore,
                                      &duplicate));
       if (duplicate) return VeskErrDuplicate;
-      const fpt::Entry& e = list.back();
-      if (unwrittenBefore || !fpt::recordEndsDataBlock(info, p, e, n + m + 1 - slot) || e.written())
+      const profiles::Entry& e = list.back();
+      if (unwrittenBefore || !profiles::recordEndsDataBlock(info, p, e, n + m + 1 - slot) || e.written())
         return VeskErrSequence;
 
-      fpt::NvMember member;
+      profiles::NvMember member;
       member.number = NVMemberNumber;
       member.text = {NVName, static_cast<uint8_t>(mandatory != 0), resNmScope, resNmIndex, resCmtScope, resCmtIndex};
       member.nvtScope = NVTScope;
       member.nvtIndex = NVTIndex;
-      member.flags = static_cast<uint8_t>(dirPollServ | (valMin ? fpt::kNvMinFlag : 0) | (valMax ? fpt::kNvMaxFlag : 0));
+      member.flags = static_cast<uint8_t>(dirPollServ | (valMin ? profiles::kNvMinFlag : 0) | (valMax ? profiles::kNvMaxFlag : 0));
       member.valLen = valLen;
       member.valMin = valMin;
       member.valMax = valMax;
-      VESK_TRY(fpt::writeMember(info, p, e, fpt::encodeNv(info, member), n - slot + m));
+      VESK_TRY(profiles::writeMember(info, p, e, profiles::encodeNv(info, member), n - slot + m));
       ++part.nextNVSlot;
       return VeskOk;);
 }

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/coding.h"
+#include "base/coding.h"
 
-namespace vesk::fpt {
+namespace vesk::profiles {
 
 class ByteCursor {
  public:
@@ -82,4 +82,4 @@ class ByteSink {
   std::vector<uint8_t> bytes_;
 };
 
-}  // namespace vesk::fpt
+}  // namespace vesk::profiles

@@ -3,7 +3,7 @@
 // reads through the handle present that kind as stored instead of in its
 // substitute shape (codec.cpp), and the supported-type cycle offers it. The
 // flag lasts until the handle is closed.
-#include "engine/guard.h"
+#include "base/guard.h"
 #include "types/type_part.h"
 #include "typetree/tree.h"
 
@@ -12,9 +12,9 @@ using namespace vesk;
 extern "C" ResultCode VESKAPI VeskExtendedDataTypeAware(FileInfo* pInfo, uint32_t dataType) {
   VESK_TRY(types::validate(pInfo));
   types::TypePart& p = types::part(*pInfo);
-  if (dataType == tree::kUnsignedQuad) {
+  if (dataType == typetree::kUnsignedQuad) {
     p.awareUnsignedQuad = true;
-  } else if (dataType == tree::kDoubleFloat) {
+  } else if (dataType == typetree::kDoubleFloat) {
     p.awareDoubleFloat = true;
   } else {
     return VeskErrParameter;

@@ -14,7 +14,7 @@
 namespace vesk::types {
 namespace {
 
-using namespace vesk::tree;
+using namespace vesk::typetree;
 
 // ---- encoder ----
 

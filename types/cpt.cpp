@@ -3,7 +3,7 @@
 // value block of cpt_values.h; its body length covers both. The slot rules
 // are the NVTs' (slots.h), with the CPT arrays and a limit of 65000 slots in
 // every file.
-#include "engine/guard.h"
+#include "base/guard.h"
 #include "types/cpt_values.h"
 #include "types/slots.h"
 #include "typetree/tree.h"

@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/result.h"
+#include "base/result.h"
 
 namespace vesk::types {
 

@@ -3,8 +3,8 @@
 // stay in the selection until it is written back (enum_set.h).
 #include <cstring>
 
-#include "engine/copyout.h"
-#include "engine/guard.h"
+#include "base/copyout.h"
+#include "base/guard.h"
 #include "types/enum_set.h"
 
 using namespace vesk;

@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "engine/container.h"
-#include "engine/copyout.h"
-#include "engine/guard.h"
+#include "base/copyout.h"
+#include "base/guard.h"
 #include "types/enum_set.h"
 
 using namespace vesk;

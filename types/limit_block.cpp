@@ -11,7 +11,7 @@
 namespace vesk::types {
 namespace {
 
-using namespace vesk::tree;
+using namespace vesk::typetree;
 
 size_t valueWidth(uint32_t kind) {
   if (kind == kSignedLong || kind == kUnsignedLong) return 2;

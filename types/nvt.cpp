@@ -1,7 +1,7 @@
 // Network-variable types: the NVT slots of a type file. An NVT record is a
 // type record (codec.h) whose key is the NVT index; the primary array gives
 // each slot's record and the name array sorts the used slots by stored name.
-#include "engine/guard.h"
+#include "base/guard.h"
 #include "types/slots.h"
 
 using namespace vesk;

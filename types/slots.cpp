@@ -67,7 +67,7 @@ ResultCode checkSlot(FileInfo& info, Group g, uint16_t index) {
 ResultCode makePlaceholder(const FileInfo& info, Group g, uint16_t index, TypeTree** out) {
   const std::string name = namePrefix(info, g) + "empty" + std::to_string(index) + "~";
   TypeTree* tree = nullptr;
-  ResultCode rc = VeskNewTypeTreeNode(tree::kUnsignedShort, name.c_str(), 0, 0, 0, 0, 0, 0, &tree);
+  ResultCode rc = VeskNewTypeTreeNode(typetree::kUnsignedShort, name.c_str(), 0, 0, 0, 0, 0, 0, &tree);
   if (rc == VeskErrIncomplete) rc = VeskSetScalarDetails(tree, 0, 255, 1, 0, 0);
   if (rc != VeskOk) {
     if (tree != nullptr) VeskFreeTypeTree(tree);
@@ -94,8 +94,8 @@ ResultCode readType(FileInfo& info, Group g, uint32_t offset, TypeTree** out, Re
 }
 
 ResultCode checkStore(FileInfo& info, Group g, uint16_t index, TypeTree* tree) {
-  VESK_TRY(tree::validate(tree));
-  if (!tree::isComplete(tree) || tree->root == nullptr) return VeskErrSequence;
+  VESK_TRY(typetree::validate(tree));
+  if (!typetree::isComplete(tree) || tree->root == nullptr) return VeskErrSequence;
   if ((tree->hasUnsignedQuad != 0 || tree->hasDoubleFloat != 0) && !holdsExtendedTypes(info)) {
     return VeskErrFormatVersion;
   }

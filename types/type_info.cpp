@@ -1,6 +1,6 @@
 // VeskGetTypeFileInfo and VeskSetTypeFileInfo: the fourteen dependency
 // values of the kind header and the slot counts of the three groups.
-#include "engine/guard.h"
+#include "base/guard.h"
 #include "types/type_part.h"
 
 using namespace vesk;

@@ -4,8 +4,8 @@
 // it understands them (aware.cpp).
 #include <cctype>
 
-#include "engine/copyout.h"
-#include "engine/guard.h"
+#include "base/copyout.h"
+#include "base/guard.h"
 #include "types/type_part.h"
 
 using namespace vesk;

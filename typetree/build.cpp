@@ -2,7 +2,7 @@
 // computed here, while the tree grows, so reading them later costs nothing.
 #include "typetree/build.h"
 
-namespace vesk::tree {
+namespace vesk::typetree {
 
 ResultCode checkNewKind(uint32_t kind, const Node* parent) {
   // Kind 0 and kinds past 16 have no details call; such a node could never
@@ -72,4 +72,4 @@ ResultCode completeNode(TypeTree* tree) {
   return VeskOk;
 }
 
-}  // namespace vesk::tree
+}  // namespace vesk::typetree

@@ -3,7 +3,7 @@
 
 #include "typetree/tree.h"
 
-namespace vesk::tree {
+namespace vesk::typetree {
 
 // Whether a node of `kind` may be made under `parent` (null for the root):
 // VeskErrParameter for a kind outside 1..16, an array as the root, or a
@@ -21,4 +21,4 @@ ResultCode linkNewNode(TypeTree* tree, Node* node, Node* parent);
 // VeskErrIncomplete when an aggregate waits for its next child.
 ResultCode completeNode(TypeTree* tree);
 
-}  // namespace vesk::tree
+}  // namespace vesk::typetree

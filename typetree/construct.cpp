@@ -2,10 +2,10 @@
 // made, then given its details; an aggregate's children follow it.
 #include <memory>
 
-#include "engine/guard.h"
+#include "base/guard.h"
 #include "typetree/build.h"
 
-using namespace vesk::tree;
+using namespace vesk::typetree;
 
 extern "C" ResultCode VESKAPI VeskNewTypeTreeNode(uint32_t newNodeType, const char* name, uint32_t resNmScope,
                                                   uint32_t resNmIndex, uint32_t resCmtScope, uint32_t resCmtIndex,

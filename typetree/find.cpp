@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <string_view>
 
-#include "engine/guard.h"
+#include "base/guard.h"
 #include "typetree/walk.h"
 
-using namespace vesk::tree;
+using namespace vesk::typetree;
 
 namespace {
 

@@ -1,10 +1,10 @@
 // The details calls of a scan: they report the kind-specific fields of the
 // node just read and answer VeskErrIncomplete, the scan being under way.
 // VeskGetArrayDetails also chooses how the walk visits the array's element.
-#include "engine/guard.h"
+#include "base/guard.h"
 #include "typetree/walk.h"
 
-using namespace vesk::tree;
+using namespace vesk::typetree;
 
 namespace {
 

@@ -1,11 +1,11 @@
 // Starting a scan and reading the next node. A read reports the node's kind,
 // its offset within the whole value, its size, its displayed name and its
 // string references; the details calls of its kind report the rest.
-#include "engine/copyout.h"
-#include "engine/guard.h"
+#include "base/copyout.h"
+#include "base/guard.h"
 #include "typetree/walk.h"
 
-using namespace vesk::tree;
+using namespace vesk::typetree;
 
 extern "C" ResultCode VESKAPI VeskScanTypeTree(TypeTree* pTypeTree, uint16_t* pTypeSize, uint32_t* pHasRefs) {
   VESK_GUARDED(

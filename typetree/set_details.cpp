@@ -1,10 +1,10 @@
 // The details calls of construction: one per node, for the kind of the node
 // that awaits its details. A leaf's details complete it; an aggregate's
 // details open it for its children.
-#include "engine/guard.h"
+#include "base/guard.h"
 #include "typetree/build.h"
 
-using namespace vesk::tree;
+using namespace vesk::typetree;
 
 namespace {
 

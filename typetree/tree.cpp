@@ -4,7 +4,7 @@
 #include <memory>
 #include <unordered_set>
 
-namespace vesk::tree {
+namespace vesk::typetree {
 namespace {
 
 // Process-wide and unsynchronised, like the other handle lists: the most
@@ -83,6 +83,6 @@ void freeSubtree(Node* node) {
   }
 }
 
-}  // namespace vesk::tree
+}  // namespace vesk::typetree
 
-TypeTree::~TypeTree() { vesk::tree::freeSubtree(root); }
+TypeTree::~TypeTree() { vesk::typetree::freeSubtree(root); }

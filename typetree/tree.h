@@ -22,9 +22,9 @@
 #include <string>
 
 #include "api/veskap32.h"
-#include "engine/result.h"
+#include "base/result.h"
 
-namespace vesk::tree {
+namespace vesk::typetree {
 
 // Node kinds; the codes are those of the type-name texts.
 enum Kind : uint32_t {
@@ -142,20 +142,20 @@ Node* nextInSubtree(const Node* node, const Node* top);
 // caller unlinks it first.
 void freeSubtree(Node* node);
 
-}  // namespace vesk::tree
+}  // namespace vesk::typetree
 
 // The handle of one tree. Fields start at zero, `state` at Fresh.
 struct TypeTree {
-  uint32_t signature = vesk::tree::kSignature;
+  uint32_t signature = vesk::typetree::kSignature;
   TypeTree* next = nullptr;  // the list of live trees
   TypeTree* prev = nullptr;
-  vesk::tree::Node* root = nullptr;
-  vesk::tree::Node* current = nullptr;
+  vesk::typetree::Node* root = nullptr;
+  vesk::typetree::Node* current = nullptr;
   uint16_t scanOffset = 0;
   uint32_t referenceCount = 0;
   uint32_t hasUnsignedQuad = 0;
   uint32_t hasDoubleFloat = 0;
-  uint32_t state = vesk::tree::Fresh;
+  uint32_t state = vesk::typetree::Fresh;
 
   TypeTree() = default;
   TypeTree(const TypeTree&) = delete;
@@ -163,7 +163,7 @@ struct TypeTree {
   ~TypeTree();  // frees the nodes, without recursion; does not unlink: use freeTree
 };
 
-namespace vesk::tree {
+namespace vesk::typetree {
 
 // VeskOk when `tree` is on the list of live trees with the right signature,
 // moving it to the head of the list; VeskErrTreeHandle otherwise. The pointer
@@ -181,4 +181,4 @@ inline bool isComplete(const TypeTree* tree) {
   return tree->state == Idle || tree->state == Scanning || tree->state == Positioned;
 }
 
-}  // namespace vesk::tree
+}  // namespace vesk::typetree

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace vesk::tree {
+namespace vesk::typetree {
 namespace {
 
 uint16_t elementSize(const Node* array) { return array->element != nullptr ? array->element->size : 0; }
@@ -101,4 +101,4 @@ std::string_view displayedName(const Node* node, NameBuffer& buffer) {
   return std::string_view(buffer, n + static_cast<size_t>(tail));
 }
 
-}  // namespace vesk::tree
+}  // namespace vesk::typetree

@@ -13,7 +13,7 @@
 
 #include "typetree/tree.h"
 
-namespace vesk::tree {
+namespace vesk::typetree {
 
 // Room for a displayed name: 64 characters of the array's name, "[", five
 // digits, "]" and a terminator.
@@ -48,4 +48,4 @@ inline uint16_t reportedOffset(const TypeTree* tree, const Node* node) {
 // the element number, such as temp[2]. The view may point into `buffer`.
 std::string_view displayedName(const Node* node, NameBuffer& buffer);
 
-}  // namespace vesk::tree
+}  // namespace vesk::typetree

@@ -68,7 +68,7 @@ TEST_F(CatalogOpen, CreationListsItsDirectoryAndCataloguesIt) {
                                &descIndex, &creScope, &creIndex),
             VeskOk);
   EXPECT_EQ(user, 0u);
-  EXPECT_NE(std::string(creator).find(vesk::cat::settings::kDefaultCreator), std::string::npos);
+  EXPECT_NE(std::string(creator).find(vesk::catalog::settings::kDefaultCreator), std::string::npos);
   EXPECT_EQ(descScope, 0);
   EXPECT_EQ(descIndex, 2u);
   EXPECT_EQ(creScope, 0);

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "api/veskap32.h"
-#include "engine/copyout.h"
+#include "base/copyout.h"
 
 namespace {
 

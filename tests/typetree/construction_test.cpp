@@ -11,9 +11,9 @@ namespace {
 TEST(TypeTreeBuild, SingleScalarRootCompletesTheTree) {
   Tree tr;
   EXPECT_EQ(tr.node(kSLong, "x"), VeskErrIncomplete);
-  EXPECT_EQ(tr.t->state, tree::AwaitingDetails);
+  EXPECT_EQ(tr.t->state, typetree::AwaitingDetails);
   EXPECT_EQ(VeskSetScalarDetails(tr.t, -5, 5, 1, 0, 0), VeskOk);
-  EXPECT_EQ(tr.t->state, tree::Idle);
+  EXPECT_EQ(tr.t->state, typetree::Idle);
   EXPECT_EQ(tr.t->root->size, 2);
   EXPECT_EQ(tr.t->root->offset, 0);
   EXPECT_EQ(walk(tr.t, 1), (Names{"x@0"}));
@@ -100,7 +100,7 @@ TEST(TypeTreeBuild, ConsecutiveBitfieldsShareAByteWhileTheyDoNotOverlap) {
   EXPECT_EQ(walk(tr.t, 1), (Names{"s@0:5", "a@0", "b@0", "c@0", "d@1", "e@2", "f@3", "g@4"}));
   uint16_t sizes[7] = {};
   int i = 0;
-  for (tree::Node* n = tr.t->root->firstChild; n != nullptr; n = n->nextSibling) sizes[i++] = n->size;
+  for (typetree::Node* n = tr.t->root->firstChild; n != nullptr; n = n->nextSibling) sizes[i++] = n->size;
   EXPECT_EQ(std::vector<uint16_t>(sizes, sizes + 7), (std::vector<uint16_t>{1, 0, 0, 1, 1, 1, 1}));
 }
 
@@ -124,7 +124,7 @@ TEST(TypeTreeBuild, BitfieldRefusals) {
       in.aggregate(kUnion, "u", 1);
     }
     EXPECT_EQ(in.node(kBitfield, "b"), VeskErrParameter) << parent;
-    EXPECT_EQ(in.t->state, tree::AwaitingChild);
+    EXPECT_EQ(in.t->state, typetree::AwaitingChild);
     EXPECT_EQ(in.scalar(kUChar), VeskOk);
   }
 }
@@ -161,7 +161,7 @@ TEST(TypeTreeBuild, EveryCallTheStateDoesNotAcceptIsRefusedAndChangesNothing) {
   EXPECT_EQ(VeskSetDoubleFloatDetails(tr.t, 0, 0), VeskErrSequence);
   EXPECT_EQ(VeskFindTypeTreeNode(tr.t, 0, ""), VeskErrSequence);
   EXPECT_EQ(VeskGetScalarDetails(tr.t, nullptr, nullptr, nullptr, nullptr, nullptr), VeskErrSequence);
-  EXPECT_EQ(tr.t->state, tree::AwaitingDetails);
+  EXPECT_EQ(tr.t->state, typetree::AwaitingDetails);
   EXPECT_EQ(VeskSetScalarDetails(tr.t, 0, 0, 1, 0, 0), VeskErrIncomplete);
   EXPECT_EQ(VeskSetScalarInvalidValue(tr.t, 3), VeskErrSequence);  // a is complete
   ASSERT_EQ(tr.node(kEnum, "e"), VeskErrIncomplete);
@@ -179,7 +179,7 @@ TEST(TypeTreeBuild, ParameterErrorsOfNewNode) {
   Tree tr;
   EXPECT_EQ(tr.node(kArray, "a"), VeskErrParameter);
   ASSERT_NE(tr.t, nullptr);
-  EXPECT_EQ(tr.t->state, tree::Fresh);
+  EXPECT_EQ(tr.t->state, typetree::Fresh);
   EXPECT_EQ(tr.t->root, nullptr);
   EXPECT_EQ(VeskSetArrayDetails(tr.t, 1), VeskErrSequence);
   // Kinds without a details call are refused up front.
@@ -236,10 +236,10 @@ TEST(TypeTreeBuild, ReferencesAreCountedAndLinkedToTheirPredecessor) {
   tr.array("a", 2);
   tr.node(kRef, "r3");
   EXPECT_EQ(VeskSetReferenceDetails(tr.t, 1, 2, 3), VeskOk);
-  const tree::Node* s = tr.t->root;
-  const tree::Node* r1 = s->firstChild;
-  const tree::Node* r2 = r1->nextSibling;
-  const tree::Node* a = r2->nextSibling;
+  const typetree::Node* s = tr.t->root;
+  const typetree::Node* r1 = s->firstChild;
+  const typetree::Node* r2 = r1->nextSibling;
+  const typetree::Node* a = r2->nextSibling;
   EXPECT_EQ(r1->predecessor, s);
   EXPECT_EQ(r2->predecessor, r1);
   EXPECT_EQ(a->element->predecessor, a);

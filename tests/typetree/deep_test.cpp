@@ -67,7 +67,7 @@ TEST(TypeTreeDeep, AHalfBuiltDeepTreeIsFreedInAnyState) {
     VeskSetStructUnionDetails(t, 3);
   }
   VeskNewTypeTreeNode(kUChar, "x", 0, 0, 0, 0, 0, 0, &t);
-  EXPECT_EQ(t->state, tree::AwaitingDetails);
+  EXPECT_EQ(t->state, typetree::AwaitingDetails);
   EXPECT_EQ(VeskFreeTypeTree(t), VeskOk);
 }
 

@@ -37,7 +37,7 @@ class TypeTreeFind : public ::testing::Test {
 
 TEST_F(TypeTreeFind, ElementPathPositionsOnTheElementAndTheWalkGoesOn) {
   EXPECT_EQ(find("v[2]"), VeskOk);
-  EXPECT_EQ(tr.t->state, tree::Positioned);
+  EXPECT_EQ(tr.t->state, typetree::Positioned);
   EXPECT_EQ(walkRest(tr.t, 1), (Names{"v[2]@5", "s@7:12", "s[0]@7:3", "x@7", "y@8:2", "y[0]@8", "y[1]@9",
                                       "s[1]@10:3", "x@10", "y@11:2", "y[0]@11", "y[1]@12", "s[2]@13:3", "x@13",
                                       "y@14:2", "y[0]@14", "y[1]@15", "s[3]@16:3", "x@16", "y@17:2", "y[0]@17",
@@ -82,7 +82,7 @@ TEST_F(TypeTreeFind, FailuresLoseThePosition) {
     ASSERT_EQ(VeskScanTypeTree(tr.t, nullptr, nullptr), VeskOk);
     readNode(tr.t);
     EXPECT_EQ(find(c.path), c.rc) << c.path;
-    EXPECT_EQ(tr.t->state, tree::Idle) << c.path;
+    EXPECT_EQ(tr.t->state, typetree::Idle) << c.path;
     EXPECT_EQ(readNode(tr.t).rc, VeskErrSequence) << c.path;
   }
 }
@@ -96,21 +96,21 @@ TEST_F(TypeTreeFind, RelativeSearchStartsAtTheStructJustRead) {
   ASSERT_EQ(find("c"), VeskOk);
   ASSERT_EQ(readNode(tr.t).kind, kUChar);
   EXPECT_EQ(find("x", 1), VeskErrSequence);
-  EXPECT_EQ(tr.t->state, tree::Idle);
+  EXPECT_EQ(tr.t->state, typetree::Idle);
   EXPECT_EQ(find("x", 1), VeskErrSequence);  // Idle: nothing to start from
   ASSERT_EQ(VeskScanTypeTree(tr.t, nullptr, nullptr), VeskOk);
   EXPECT_EQ(find("c", 1), VeskErrSequence);
-  EXPECT_EQ(tr.t->state, tree::Idle);
+  EXPECT_EQ(tr.t->state, typetree::Idle);
 }
 
 TEST_F(TypeTreeFind, SequenceRulesAroundAFind) {
   ASSERT_EQ(find("c"), VeskOk);
   // Details wait for the read.
   EXPECT_EQ(VeskGetScalarDetails(tr.t, nullptr, nullptr, nullptr, nullptr, nullptr), VeskErrSequence);
-  EXPECT_EQ(tr.t->state, tree::Positioned);
+  EXPECT_EQ(tr.t->state, typetree::Positioned);
   // A second find without a read is refused and drops the position.
   EXPECT_EQ(find("v"), VeskErrSequence);
-  EXPECT_EQ(tr.t->state, tree::Idle);
+  EXPECT_EQ(tr.t->state, typetree::Idle);
   // A scan may follow a find.
   ASSERT_EQ(find("v[1]"), VeskOk);
   EXPECT_EQ(walk(tr.t, 0).front(), "t@0:22");

@@ -22,26 +22,26 @@ void build(Tree& tr) {
 TEST(TypeTreeModel, NextInSubtreeStaysInsideItsSubtree) {
   Tree tr;
   build(tr);
-  const tree::Node* a = tr.t->root->firstChild;
+  const typetree::Node* a = tr.t->root->firstChild;
   std::string order;
-  for (const tree::Node* n = a; n != nullptr; n = tree::nextInSubtree(n, a)) order += n->name + " ";
+  for (const typetree::Node* n = a; n != nullptr; n = typetree::nextInSubtree(n, a)) order += n->name + " ";
   EXPECT_EQ(order, "a x v e ");
   order.clear();
-  const tree::Node* r = tr.t->root;
-  for (const tree::Node* n = r; n != nullptr; n = tree::nextInSubtree(n, r)) order += n->name + " ";
+  const typetree::Node* r = tr.t->root;
+  for (const typetree::Node* n = r; n != nullptr; n = typetree::nextInSubtree(n, r)) order += n->name + " ";
   EXPECT_EQ(order, "r a x v e b ");
-  const tree::Node* b = a->nextSibling;
-  EXPECT_EQ(tree::nextInSubtree(b, b), nullptr);
+  const typetree::Node* b = a->nextSibling;
+  EXPECT_EQ(typetree::nextInSubtree(b, b), nullptr);
 }
 
 TEST(TypeTreeModel, FreeSubtreeLeavesTheRestOfTheTree) {
   Tree tr;
   build(tr);
   // Unlink a and free it alone; r keeps b (the sanitizer builds check the rest).
-  tree::Node* r = tr.t->root;
-  tree::Node* a = r->firstChild;
+  typetree::Node* r = tr.t->root;
+  typetree::Node* a = r->firstChild;
   r->firstChild = a->nextSibling;
-  tree::freeSubtree(a);
+  typetree::freeSubtree(a);
   EXPECT_EQ(r->firstChild->name, "b");
   EXPECT_EQ(r->firstChild->nextSibling, nullptr);
 }
@@ -49,11 +49,11 @@ TEST(TypeTreeModel, FreeSubtreeLeavesTheRestOfTheTree) {
 TEST(TypeTreeModel, CompletenessOfTheStates) {
   Tree tr;
   tr.aggregate(kStruct, "r", 1);
-  EXPECT_FALSE(tree::isComplete(tr.t));
+  EXPECT_FALSE(typetree::isComplete(tr.t));
   tr.scalar(kUChar, "x");
-  EXPECT_TRUE(tree::isComplete(tr.t));
-  EXPECT_EQ(tree::validate(tr.t), VeskOk);
-  EXPECT_EQ(tree::validate(nullptr), VeskErrTreeHandle);
+  EXPECT_TRUE(typetree::isComplete(tr.t));
+  EXPECT_EQ(typetree::validate(tr.t), VeskOk);
+  EXPECT_EQ(typetree::validate(nullptr), VeskErrTreeHandle);
 }
 
 }  // namespace

@@ -151,7 +151,7 @@ TEST(TypeTreeScan, EndOfWalkRestartAndRefusals) {
   EXPECT_EQ(refs, 0u);
   EXPECT_EQ(VeskGetStructUnionDetails(tr.t, nullptr), VeskErrSequence);
   EXPECT_EQ(walkRest(tr.t, 1).size(), 6u);
-  EXPECT_EQ(tr.t->state, tree::Idle);
+  EXPECT_EQ(tr.t->state, typetree::Idle);
   EXPECT_EQ(tr.t->current, nullptr);
   EXPECT_EQ(readNode(tr.t).rc, VeskErrSequence);
   EXPECT_EQ(VeskGetScalarDetails(tr.t, nullptr, nullptr, nullptr, nullptr, nullptr), VeskErrSequence);

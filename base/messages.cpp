@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "engine/copyout.h"
-#include "engine/result.h"
+#include "base/copyout.h"
+#include "base/result.h"
 
 namespace vesk {
 namespace {

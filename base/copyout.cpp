@@ -1,4 +1,4 @@
-#include "engine/copyout.h"
+#include "base/copyout.h"
 
 #include <cstring>
 

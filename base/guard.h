@@ -4,7 +4,7 @@
 
 #include <new>
 
-#include "engine/result.h"
+#include "base/result.h"
 
 namespace vesk {
 

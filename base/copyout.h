@@ -13,7 +13,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "engine/result.h"
+#include "base/result.h"
 
 namespace vesk {
 
