@@ -64,6 +64,8 @@ ResultCode checkDataCrc(FileInfo& info);
 // header region would reach into it. VeskErrFileFull at the limit.
 ResultCode growIndexGroup(FileInfo& info, std::initializer_list<IndexArray*> group, uint32_t limit);
 
+// Width of a record's key field in this file: 3 in language files, 2 elsewhere.
+uint32_t keyWidthOf(const FileInfo& info);
 // Where a new record goes: the end of the data block.
 inline uint32_t dataBlockEnd(const FileInfo& info) { return info.dataOffset + info.dataLength; }
 // Records that a record was written up to `end`: extends the data block

@@ -27,34 +27,18 @@ class KindPart {
   bool kindInfoPending = false;
 };
 
-// What the data-block slide knows of the front of the data block: every index
-// entry whose offset lies in [start, end), sorted by offset, with where it
-// sits. Records are only ever placed at the block's end, so no new entry
-// appears inside the window while the block does not shrink; an entry that
-// changed is noticed when used, a block that shrank makes the window anew.
-struct SlideWindow {
-  struct Item {
-    uint32_t offset;
-    uint32_t array;  // position in KindPart::arrays()
-    uint32_t number;  // entry number in that array
-  };
-  bool valid = false;
-  uint32_t start = 0, end = 0;
-  uint64_t builtEnd = 0;      // the block's end when the window was made
-  uint64_t lowestBeyond = 0;  // lowest entry at or above `end`, or the block's end
-  std::vector<Item> items;
-  size_t next = 0;
-  // A copy of the bytes at the front of the block, from which moved records
-  // are taken: one read serves many moves. True while nothing was written
-  // below its end (the stream's lowest write says so).
-  std::vector<uint8_t> bytes;
-  uint64_t bytesStart = 0;
-};
+// What the data-block slide knows of the front of the data block (engine/slide.h).
+struct SlideWindow;
 
 }  // namespace vesk
 
 struct FileInfo {
   static constexpr uint32_t kSignature = 0xF11E;
+
+  FileInfo();
+  ~FileInfo();
+  FileInfo(const FileInfo&) = delete;
+  FileInfo& operator=(const FileInfo&) = delete;
 
   uint32_t signature = 0;
   std::unique_ptr<vesk::Stream> stream;
@@ -96,8 +80,8 @@ struct FileInfo {
   std::string path;  // as given to the call that opened it
 
   // The records at the front of the data block, in offset order, as the
-  // data-block slide last found them (see container.cpp).
-  vesk::SlideWindow slide;
+  // data-block slide last found them; made by the first slide.
+  std::unique_ptr<vesk::SlideWindow> slide;
 
   std::unique_ptr<vesk::KindPart> kind;
 

@@ -1,5 +1,9 @@
 // The list of open file handles and the kind registry.
 #include "engine/kinds.h"
+#include "engine/slide.h"
+
+FileInfo::FileInfo() = default;
+FileInfo::~FileInfo() = default;
 
 namespace vesk {
 namespace {

@@ -1,0 +1,72 @@
+// The two CRCs of a resource file: over the header region (less its own
+// field) and over the data block behind its leading CRC field.
+#include <algorithm>
+#include <vector>
+
+#include "engine/container.h"
+#include "engine/crc.h"
+#include "engine/record_io.h"
+
+namespace vesk {
+
+ResultCode crcOfFileRange(FileInfo& info, uint64_t offset, uint64_t count, uint16_t initial, uint16_t* crc) {
+  // Chunks larger than the stream's window go straight to the file; the
+  // buffer lives on the stack, so a check of any size allocates nothing.
+  uint8_t chunk[16384];
+  uint16_t value = initial;
+  VESK_TRY(io::seek(info, offset));
+  while (count > 0) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(count, sizeof chunk));
+    VESK_TRY(io::read(info, chunk, n));
+    value = crc16(chunk, n, value);
+    count -= n;
+  }
+  *crc = value;
+  return VeskOk;
+}
+
+ResultCode computeHeaderCrc(FileInfo& info, uint16_t* crc) {
+  const uint32_t p = headerCrcOffset(info);
+  if (info.headerLength < p + 2) return VeskErrInternal;
+  const uint64_t saved = info.stream->tell();
+  uint16_t value = 0;
+  VESK_TRY(crcOfFileRange(info, 0, p, 0, &value));
+  VESK_TRY(crcOfFileRange(info, p + 2, info.headerLength - p - 2, value, &value));
+  VESK_TRY(io::seek(info, saved));
+  *crc = value;
+  return VeskOk;
+}
+
+ResultCode checkDataCrc(FileInfo& info) {
+  if (info.dataOffset == 0 || info.dataLength < 3) return VeskOk;
+  const uint64_t saved = info.stream->tell();
+  uint16_t stored = 0, value = 0;
+  VESK_TRY(io::seek(info, info.dataOffset));
+  VESK_TRY(io::readU16(info, &stored));
+  VESK_TRY(crcOfFileRange(info, static_cast<uint64_t>(info.dataOffset) + 2, info.dataLength - 2, 0, &value));
+  VESK_TRY(io::seek(info, saved));
+  return stored == value ? VeskOk : VeskErrCrc;
+}
+
+ResultCode writeDataCrc(FileInfo& info) {
+  if (info.dataOffset == 0 || info.dataLength < 2) return VeskErrInternal;
+  // Sliding over a gap can leave the block's end beyond the last byte ever
+  // written; the file is extended with zeros so that the CRC written now is
+  // the CRC a later open computes.
+  const uint64_t end = dataBlockEnd(info);
+  if (info.stream->length() < end) {
+    std::vector<uint8_t> zeros(static_cast<size_t>(std::min<uint64_t>(end - info.stream->length(), 65536)));
+    while (info.stream->length() < end) {
+      const uint64_t at = info.stream->length();
+      const size_t n = static_cast<size_t>(std::min<uint64_t>(end - at, zeros.size()));
+      VESK_TRY(io::seek(info, at));
+      VESK_TRY(io::write(info, zeros.data(), n));
+    }
+  }
+  uint16_t value = 0;
+  VESK_TRY(crcOfFileRange(info, static_cast<uint64_t>(info.dataOffset) + 2, info.dataLength - 2, 0, &value));
+  VESK_TRY(io::seek(info, info.dataOffset));
+  return io::writeU16(info, value);
+}
+
+}  // namespace vesk

@@ -1,0 +1,31 @@
+// Growth of the index arrays: header room for ten more entries per array of
+// a group, the data block moved up when the header region reaches it.
+#include <algorithm>
+
+#include "engine/container.h"
+#include "engine/slide.h"
+
+namespace vesk {
+
+ResultCode growIndexGroup(FileInfo& info, std::initializer_list<IndexArray*> group, uint32_t limit) {
+  if (group.size() == 0) return VeskErrInternal;
+  const uint32_t oldCapacity = (*group.begin())->capacity();
+  if (oldCapacity >= limit) return VeskErrFileFull;
+  const bool cutShort = limit - oldCapacity < 10;
+  const uint32_t newCapacity = cutShort ? limit : oldCapacity + 10;
+  for (IndexArray* a : group) a->reserve(newCapacity);
+
+  const uint32_t perArray = cutShort ? 4 * (newCapacity - oldCapacity) : (oldCapacity == 0 ? 44 : 40);
+  info.headerLength += perArray * static_cast<uint32_t>(group.size());
+
+  if ((info.dataOffset == 0 || info.dataLength < 3)) {
+    if (info.dataOffset < info.headerLength) {
+      info.dataOffset = info.headerLength;
+      info.dataLength = std::max<uint32_t>(info.dataLength, 2);
+    }
+    return VeskOk;
+  }
+  return slideDataBlock(info);
+}
+
+}  // namespace vesk
