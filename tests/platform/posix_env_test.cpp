@@ -110,16 +110,30 @@ TEST(PlatformPosixOpen, FailuresAreClassified) {
 }
 
 TEST(PlatformPosixOpen, PermissionDenied) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
   TempDir dir;
-  OpenError why = OpenError::None;
   std::string locked = dir.file("private");
   writeFileBytes(locked, "x");
   ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
-  EXPECT_FALSE(posix().open(locked, OpenMode::Read, &why));
-  EXPECT_EQ(why, OpenError::Denied);
-  EXPECT_FALSE(posix().open(locked, OpenMode::Update, &why));
-  EXPECT_EQ(why, OpenError::Denied);
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  // Root reads every file, so as root the checks run in a child that has
+  // given up its privileges (to the conventional unprivileged user 65534).
+  const bool root = ::geteuid() == 0;
+  pid_t child = root ? ::fork() : 0;
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (root && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+    OpenError readWhy = OpenError::None, updateWhy = OpenError::None;
+    bool opened = bool(posix().open(locked, OpenMode::Read, &readWhy)) ||
+                  bool(posix().open(locked, OpenMode::Update, &updateWhy));
+    bool ok = !opened && readWhy == OpenError::Denied && updateWhy == OpenError::Denied;
+    if (root) ::_exit(ok ? 0 : 1);
+    EXPECT_TRUE(ok);
+    return;
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the file opened or the reason was not Denied; 3: setuid failed";
 }
 
 TEST(PlatformPosixFile, PositionedReadWriteAndLength) {
