@@ -5,6 +5,7 @@
 #   install              install into a temporary prefix, build consumers with
 #                        find_package, pkg-config and as a subproject, make and
 #                        install the Debian package
+#   reference            the HTML reference with Doxygen, free of warnings
 #   build (sanitizers)   the same sources under AddressSanitizer + UBSan
 #   tests (sanitizers)   every test again, instrumented
 #   build (fuzz)         the libFuzzer targets (clang)
@@ -59,6 +60,12 @@ stage_summary() {
   return 0
 }
 
+# The HTML reference builds without a warning (an undocumented public item).
+docs_build() {
+  cmake --build --preset default --target docs &&
+    { [ ! -s build/default/doxygen-warnings.log ] || { cat build/default/doxygen-warnings.log; false; }; }
+}
+
 ctest_run() { ctest --preset "$1" -j "$jobs" --output-on-failure; }
 
 fuzz_target() {
@@ -80,6 +87,7 @@ stage "configure (g++)" cmake --preset default
 stage "build (g++)" cmake --build --preset default -j "$jobs"
 stage "tests (g++)" ctest_run default
 stage "install and consume" bash tools/test_install.sh build/default
+stage "reference (Doxygen)" docs_build
 stage "configure (sanitizers)" cmake --preset sanitize
 stage "build (sanitizers)" cmake --build --preset sanitize -j "$jobs"
 stage "tests (sanitizers)" ctest_run sanitize
