@@ -22,6 +22,7 @@ struct FaultEnv::State {
   UtcTime now;
   std::vector<uint32_t> randoms;
   size_t nextRandom = 0;
+  std::string modulePath;
 
   // Counts a call of `op`; true when it is to fail.
   bool hit(Op op) {
@@ -120,6 +121,7 @@ void FaultEnv::reset() {
   s.haveNow = false;
   s.randoms.clear();
   s.nextRandom = 0;
+  s.modulePath.clear();
 }
 
 void FaultEnv::setOpenError(OpenError why) {
@@ -152,6 +154,11 @@ void FaultEnv::setRandomSequence(std::vector<uint32_t> values) {
   std::lock_guard<std::mutex> hold(state_->mutex);
   state_->randoms = std::move(values);
   state_->nextRandom = 0;
+}
+
+void FaultEnv::setModulePath(const std::string& path) {
+  std::lock_guard<std::mutex> hold(state_->mutex);
+  state_->modulePath = path;
 }
 
 std::unique_ptr<File> FaultEnv::open(const std::string& path, OpenMode mode, OpenError* why) {
@@ -215,7 +222,13 @@ std::string FaultEnv::getEnv(const char* name) {
   return base_->getEnv(name);
 }
 
-std::string FaultEnv::modulePath() { return base_->modulePath(); }
+std::string FaultEnv::modulePath() {
+  {
+    std::lock_guard<std::mutex> hold(state_->mutex);
+    if (!state_->modulePath.empty()) return state_->modulePath;
+  }
+  return base_->modulePath();
+}
 
 UtcTime FaultEnv::nowUtc() {
   {

@@ -2,8 +2,8 @@
 // default) and makes a chosen call fail: the n-th call of one kind, or every
 // call of that kind from the n-th on. Files it opens are wrapped so that
 // their reads, writes, size queries, length changes and closes are counted
-// and can fail too. It also lets a test fix what getEnv, nowUtc and random
-// answer, without touching the process.
+// and can fail too. It also lets a test fix what getEnv, nowUtc, random and
+// modulePath answer, without touching the process.
 //
 //   FaultEnv fe;
 //   fe.failAt(FaultEnv::Op::Write, 3);   // the third write from now fails
@@ -85,6 +85,8 @@ class FaultEnv final : public Env {
   // random answers these values in turn, starting over after the last; an
   // empty list goes back to the base Env.
   void setRandomSequence(std::vector<uint32_t> values);
+  // modulePath answers this path (empty goes back to the base Env).
+  void setModulePath(const std::string& path);
 
   std::unique_ptr<File> open(const std::string& path, OpenMode mode, OpenError* why) override;
   bool exists(const std::string& path) override;
