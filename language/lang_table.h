@@ -45,7 +45,7 @@ struct LanguageEntry {
 
 using LanguageTable = std::vector<LanguageEntry>;  // entry k has key k + 1
 
-// Reads up to n bytes of the text; *got is below n only at its end. False on
+// Reads up to n bytes of the text into buffer; *got = 0 at its end. False on
 // an I/O failure.
 using TextReader = std::function<bool(uint8_t* buffer, size_t n, size_t* got)>;
 

@@ -63,10 +63,12 @@ class LineReader {
         return -1;
       }
       if (got > sizeof buffer_) got = sizeof buffer_;
-      if (got < sizeof buffer_) atEnd_ = true;
       pos_ = 0;
       end_ = got;
-      if (got == 0) return -1;
+      if (got == 0) {
+        atEnd_ = true;
+        return -1;
+      }
     }
     return buffer_[pos_];
   }
