@@ -3,7 +3,7 @@
 // returning; a table that cannot be read is the call's result.
 #include <cstring>
 
-#include "engine/guard.h"
+#include "base/guard.h"
 #include "language/default_catalog.h"
 #include "language/lang_table.h"
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/result.h"
+#include "base/result.h"
 #include "language/string_service.h"
 #include "platform/env.h"
 

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <memory>
 
-#include "engine/copyout.h"
-#include "engine/guard.h"
+#include "base/copyout.h"
+#include "base/guard.h"
 #include "language/default_catalog.h"
 #include "language/string_service.h"
 
