@@ -10,6 +10,7 @@
 #include <string>
 
 #include "api/veskap32.h"
+#include "tests/support/lang_fixture.h"  // kGerman
 #include "tests/support/temp_dir.h"
 
 namespace vesk::test {

@@ -17,13 +17,13 @@ namespace {
 using vesk::platform::FaultEnv;
 using vesk::test::kEnglish;
 using vesk::test::kFrench;
+using vesk::test::kGerman;
 using vesk::test::kItalian;
 using vesk::test::kStandardId;
 using vesk::test::makeLanguageFile;
 using vesk::test::TempDir;
 using vesk::test::TestRegistry;
 
-constexpr uint32_t kGerman = 0x64657500;
 const uint8_t kDevice[8] = {0x90, 0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06};
 
 class StringServiceTest : public ::testing::Test {

@@ -15,13 +15,13 @@ namespace {
 using vesk::platform::FaultEnv;
 using vesk::test::kEnglish;
 using vesk::test::kFrench;
+using vesk::test::kGerman;
 using vesk::test::kStandardId;
 using vesk::test::makeLanguageFile;
 using vesk::test::TempDir;
 using vesk::test::TestRegistry;
 using vesk::test::writeFileBytes;
 
-constexpr uint32_t kGerman = 0x64657500;
 const char kTable[] =
     "4\r\n"
     "enu 1 656e7500 409\r\n"
