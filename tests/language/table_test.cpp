@@ -116,6 +116,20 @@ TEST_F(LanguageTable, DamagedAndOddTables) {
     EXPECT_EQ(rc, c.rc) << c.what;
     EXPECT_EQ(n, rc == VeskOk ? c.n : 999) << c.what;  // a failed call writes no count
   }
+
+  // A damaged table is every query's answer, even where the entries read
+  // before the damage would have served it.
+  writeTable("3\nenu 1 656e7500 409\ndeu 2 64657500 407\n", dir.path());
+  const char* inf = dir.path().c_str();
+  uint16_t key = 0;
+  uint32_t locale = 0;
+  EXPECT_EQ(VeskGetLanguageInfo(inf, kEnglish, 1, nullptr, nullptr, &locale, nullptr, nullptr, nullptr),
+            VeskErrParameter);
+  EXPECT_EQ(VeskGetLanguageKeyFromLocale(inf, kEnglish, &key), VeskErrParameter);
+  EXPECT_EQ(VeskGetLanguageKeyFromMSLocaleID(inf, 0x409, &key), VeskErrParameter);
+  EXPECT_EQ(VeskGetLanguageKeyFromExtension(inf, "enu", &key), VeskErrParameter);
+  EXPECT_EQ(key, 0);
+  EXPECT_EQ(locale, 0u);
 }
 
 // "%c%c%c": two letters and a blank make the extension, the next word is the
