@@ -77,7 +77,7 @@ bool sameEntries(const LanguageTable& a, const LanguageTable& b) {
   return true;
 }
 
-#define check(ok) checkAt((ok), __LINE__)
+#define CHECK(ok) checkAt((ok), __LINE__)
 void checkAt(bool ok, int line) {
   if (ok) return;
   std::fprintf(stderr, "langtable_fuzz: check at line %d failed\n", line);
@@ -88,33 +88,33 @@ void checkAt(bool ok, int line) {
 void checkQueries(const char* dir, const Reading& whole) {
   const bool readable = whole.rc == VeskOk;
   uint16_t n = 0;
-  check(VeskGetNumLanguages(dir, &n) == whole.rc);
+  CHECK(VeskGetNumLanguages(dir, &n) == whole.rc);
   if (!readable) return;
-  check(n == whole.table.size());
+  CHECK(n == whole.table.size());
   const size_t probes = std::min<size_t>(n, 8);
   for (size_t i = 0; i < probes; ++i) {
     const auto& e = whole.table[i];
     uint32_t ms = 0, locale = 0;
     char ext[4];
-    check(VeskGetLanguageInfo(dir, 0, static_cast<uint16_t>(i + 1), nullptr, &ms, &locale, ext, nullptr, nullptr) ==
+    CHECK(VeskGetLanguageInfo(dir, 0, static_cast<uint16_t>(i + 1), nullptr, &ms, &locale, ext, nullptr, nullptr) ==
           VeskOk);
-    check(ms == e.msLocaleID && locale == e.locale && std::memcmp(ext, e.extension, 4) == 0);
+    CHECK(ms == e.msLocaleID && locale == e.locale && std::memcmp(ext, e.extension, 4) == 0);
     uint16_t key = 0;
-    check(VeskGetLanguageKeyFromLocale(dir, e.locale, &key) == VeskOk && key <= i + 1 &&
+    CHECK(VeskGetLanguageKeyFromLocale(dir, e.locale, &key) == VeskOk && key <= i + 1 &&
           whole.table[key - 1].locale == e.locale);
-    check(VeskGetLanguageKeyFromMSLocaleID(dir, e.msLocaleID, &key) == VeskOk && key <= i + 1 &&
+    CHECK(VeskGetLanguageKeyFromMSLocaleID(dir, e.msLocaleID, &key) == VeskOk && key <= i + 1 &&
           whole.table[key - 1].msLocaleID == e.msLocaleID);
-    check(VeskGetLanguageKeyFromExtension(dir, e.extension, &key) == VeskOk && key <= i + 1);
+    CHECK(VeskGetLanguageKeyFromExtension(dir, e.extension, &key) == VeskOk && key <= i + 1);
   }
-  check(VeskGetLanguageInfo(dir, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr) == VeskErrParameter);
-  check(VeskGetLanguageInfo(dir, 0, static_cast<uint16_t>(n + 1), nullptr, nullptr, nullptr, nullptr, nullptr,
+  CHECK(VeskGetLanguageInfo(dir, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr) == VeskErrParameter);
+  CHECK(VeskGetLanguageInfo(dir, 0, static_cast<uint16_t>(n + 1), nullptr, nullptr, nullptr, nullptr, nullptr,
                             nullptr) == VeskErrParameter);
   if (n > 0) {
     // A name needs a catalog, and there is none to be had here.
     char name[16];
     uint16_t len = sizeof name;
     const ResultCode rc = VeskGetLanguageInfo(dir, 0, 1, "/nonexistent/vesk", nullptr, nullptr, nullptr, name, &len);
-    check(rc != VeskOk && rc != VeskErrInternal);
+    CHECK(rc != VeskOk && rc != VeskErrInternal);
   }
 }
 
@@ -137,14 +137,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Reading whole = readIn(data, size, false);
   const Reading pieces = readIn(data, size, true);
-  check(whole.rc == VeskOk || whole.rc == VeskErrParameter);
-  check(whole.rc == pieces.rc);
+  CHECK(whole.rc == VeskOk || whole.rc == VeskErrParameter);
+  CHECK(whole.rc == pieces.rc);
   if (whole.rc == VeskOk) {
-    check(sameEntries(whole.table, pieces.table));
+    CHECK(sameEntries(whole.table, pieces.table));
     // N + 1 lines of at most 255 characters and a CR-LF, and the reader's
     // one buffer of read-ahead.
     const size_t allowed = (whole.table.size() + 1) * (vesk::lang::kMaxTableLine + 2) + 4096;
-    check(whole.taken <= allowed && pieces.taken <= allowed);
+    CHECK(whole.taken <= allowed && pieces.taken <= allowed);
   }
 
   static const std::string& table = tablePath();

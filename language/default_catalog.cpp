@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "base/result.h"
+
 #include "language/lang_table.h"
 #include "platform/env.h"
 #include "platform/registry.h"
@@ -40,6 +42,14 @@ ResultCode openDefaultCatalog(const char* catDirectory, CatalogInfo** out) {
   const ResultCode rc = VeskOpenCatalog(dir.c_str(), 1, out);
   if (rc != VeskOk) *out = nullptr;
   return rc;
+}
+
+ResultCode openLanguageFile(CatalogInfo* catalog, const uint8_t* progID, uint8_t scope, uint32_t locale,
+                            FileInfo** out) {
+  char path[kPathBuffer * 2];  // catalogued paths are shorter
+  uint16_t pathLen = sizeof path;
+  VESK_TRY(VeskSearchCatalog(catalog, progID, scope, VeskFileLanguage, locale, path, &pathLen, nullptr, nullptr));
+  return VeskOpenFile(path, VeskFileLanguage, 0, 1, out);
 }
 
 }  // namespace vesk::lang

@@ -20,4 +20,9 @@ ResultCode defaultCatalogDirectory(const char* catDirectory, std::string* out);
 // result. A stale catalog that opens read-only is used as it is.
 ResultCode openDefaultCatalog(const char* catDirectory, CatalogInfo** out);
 
+// Opens read-only, with CRC checks and no minimum data version, the language
+// file of `locale` that the catalog finds for (progID, match scope `scope`).
+ResultCode openLanguageFile(CatalogInfo* catalog, const uint8_t* progID, uint8_t scope, uint32_t locale,
+                            FileInfo** out);
+
 }  // namespace vesk::lang

@@ -34,14 +34,10 @@ ResultCode readLanguageName(uint32_t myLocale, const char* catDirectory, uint32_
   static const uint8_t kZeroID[8] = {};
   CatalogInfo* catalog = nullptr;
   VESK_TRY(lang::openDefaultCatalog(catDirectory, &catalog));
-  char path[lang::kPathBuffer * 2];
-  uint16_t pathLen = sizeof path;
-  const ResultCode found =
-      VeskSearchCatalog(catalog, kZeroID, 0, VeskFileLanguage, myLocale, path, &pathLen, nullptr, nullptr);
+  FileInfo* file = nullptr;
+  const ResultCode found = lang::openLanguageFile(catalog, kZeroID, 0, myLocale, &file);
   VeskCloseCatalog(catalog);  // read-only: nothing to write back
   VESK_TRY(found);
-  FileInfo* file = nullptr;
-  VESK_TRY(VeskOpenFile(path, VeskFileLanguage, 0, 1, &file));
   const ResultCode rc = VeskGetResourceString(file, nameIndex, pString, pStringLen);
   VeskCloseFile(file);
   return rc;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/result.h"
+#include "language/default_catalog.h"
 #include "language/string_service.h"
 #include "platform/env.h"
 
@@ -56,11 +57,8 @@ ResultCode findFile(StringService& s, const uint8_t* progID, uint8_t scope, uint
       return VeskOk;
     }
   }
-  char path[512];
-  uint16_t pathLen = sizeof path;
-  VESK_TRY(VeskSearchCatalog(s.catalog, progID, scope, VeskFileLanguage, locale, path, &pathLen, nullptr, nullptr));
   OpenFile entry;
-  VESK_TRY(VeskOpenFile(path, VeskFileLanguage, 0, 1, &entry.info));
+  VESK_TRY(openLanguageFile(s.catalog, progID, scope, locale, &entry.info));
   const ResultCode enabled = VeskEnableEmptyEntries(entry.info);
   if (enabled != VeskOk) {
     VeskCloseFile(entry.info);
