@@ -261,6 +261,22 @@ TEST_F(StringServiceTest, HandleChecksAndStoppingTwice) {
   EXPECT_EQ(copy, nullptr);
 }
 
+// Stopping closes the catalog, then the cached files: a failure of either
+// is the result, and everything is released all the same.
+TEST_F(StringServiceTest, StopReportsTheFirstCloseFailure) {
+  makeDeviceFiles();
+  FaultEnv& env = faultEnv();
+  for (const uint64_t failingClose : {1u, 2u, 3u}) {
+    start({kGerman});
+    ResultCode rc;
+    EXPECT_EQ(request(1, &rc), "Temperatur");
+    EXPECT_EQ(request(2, &rc), "Pressure");  // a second cached file
+    env.failAt(FaultEnv::Op::Close, failingClose);
+    EXPECT_EQ(VeskStopStringService(&service), VeskErrSystem) << failingClose;
+    EXPECT_EQ(service, nullptr);
+  }
+}
+
 TEST_F(StringServiceTest, StartFailuresLeaveNoService) {
   StringService* s = reinterpret_cast<StringService*>(1);
   EXPECT_EQ(VeskStartStringService(kGerman, nullptr, &s), VeskErrSystem);  // no install path registered
