@@ -312,16 +312,24 @@ TEST_F(StringServiceTest, StaleCatalogEndsEveryRequest) {
   EXPECT_EQ(len, 256);
 }
 
+// A service that had to make its catalog holds it read-only like any
+// other: a writer can still add to the catalog while the service runs.
+TEST_F(StringServiceTest, CatalogMadeAtStartIsNotHeldForWriting) {
+  makeDeviceFiles();
+  start({kGerman});
+  EXPECT_TRUE(vesk::test::readFileBytes(cat + "/VESK.CAT").size() > 0);
+  CatalogInfo* writer = nullptr;
+  ASSERT_EQ(VeskOpenCatalog(cat.c_str(), 0, &writer), VeskOk);
+  EXPECT_EQ(VeskCloseCatalog(writer), VeskOk);
+  ResultCode rc;
+  EXPECT_EQ(request(1, &rc), "Temperatur");
+}
+
 // Files that vanish or are damaged while the service runs give a fallback
-// or an error; the service goes on and stops cleanly. The catalog it made
-// is not held for writing.
+// or an error; the service goes on and stops cleanly.
 TEST_F(StringServiceTest, VanishedAndDamagedFiles) {
   makeDeviceFiles();
   start({kGerman});
-  CatalogInfo* writer = nullptr;
-  EXPECT_EQ(VeskOpenCatalog(cat.c_str(), 0, &writer), VeskOk);
-  EXPECT_EQ(VeskCloseCatalog(writer), VeskOk);
-
   ASSERT_EQ(unlink((cat + "/dev.deu").c_str()), 0);
   ResultCode rc;
   EXPECT_EQ(request(1, &rc), "Temperature");  // on to English
