@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "base/result.h"
-
 #include "language/lang_table.h"
 #include "platform/env.h"
 #include "platform/registry.h"
