@@ -13,6 +13,7 @@
 #include <string>
 
 #include "catalog/cat_part.h"
+#include "base/coding.h"
 #include "base/copyout.h"
 #include "engine/crc.h"
 #include "base/guard.h"
@@ -67,8 +68,8 @@ ResultCode searchKind(FileInfo& info, uint32_t kind, const uint8_t* scopes, int 
 }
 
 void crcLE32(uint16_t* crc, uint64_t value) {
-  const uint8_t b[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
-                        static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
+  uint8_t b[4];
+  putU32LE(b, static_cast<uint32_t>(value));
   *crc = crc16(b, 4, *crc);
 }
 
@@ -152,8 +153,9 @@ extern "C" ResultCode VESKAPI VeskCatalogDependencyCode(CatalogInfo* pInfo, cons
           if (m == VeskErrNotFound) continue;
           if (m != VeskOk) return m;
           a = crc16(path.c_str(), path.size() + 1, a);
-          const uint8_t version[3] = {static_cast<uint8_t>(e.majorVersion), static_cast<uint8_t>(e.majorVersion >> 8),
-                                      e.minorVersion};
+          uint8_t version[3];
+          putU16LE(version, e.majorVersion);
+          version[2] = e.minorVersion;
           b = crc16(version, 3, b);
           platform::FileTimes t;
           if (!platform::env().fileTimes(path, &t)) return VeskErrSystem;

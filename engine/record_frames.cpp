@@ -1,5 +1,6 @@
 // Record frames in the data block: where a record may lie, reading its key
 // and body length, extending the block and back-patching a body length.
+#include "base/coding.h"
 #include "engine/container.h"
 #include "engine/kinds.h"
 #include "engine/record_io.h"
@@ -33,9 +34,8 @@ ResultCode readRecordFrame(FileInfo& info, uint32_t offset, uint32_t* key, uint1
   VESK_TRY(io::seek(info, offset));
   uint8_t b[5];
   VESK_TRY(io::read(info, b, keyWidth + 2));
-  uint32_t k = 0;
-  for (uint32_t i = 0; i < keyWidth; ++i) k = (k << 8) | b[i];
-  const uint16_t len = static_cast<uint16_t>((b[keyWidth] << 8) | b[keyWidth + 1]);
+  const uint32_t k = static_cast<uint32_t>(getUN(b, keyWidth));
+  const uint16_t len = getU16(b + keyWidth);
   if (!recordInsideDataBlock(info, offset, len)) return VeskErrInternal;
   *key = k;
   *bodyLength = len;

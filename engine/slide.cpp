@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/coding.h"
 #include "engine/container.h"
 #include "engine/kinds.h"
 #include "engine/record_io.h"
@@ -115,7 +116,7 @@ ResultCode slideOneStep(FileInfo& info, const std::vector<IndexArray*>& arrays) 
     const uint8_t* record = nullptr;
     if (!recordInsideDataBlock(info, oldOffset, 0)) return VeskErrInternal;
     VESK_TRY(frontBytes(info, oldOffset, keyWidth + 2, &record));
-    const uint32_t bodyLength = (static_cast<uint32_t>(record[keyWidth]) << 8) | record[keyWidth + 1];
+    const uint32_t bodyLength = getU16(record + keyWidth);
     if (!recordInsideDataBlock(info, oldOffset, bodyLength)) return VeskErrInternal;
     const size_t size = keyWidth + 2 + bodyLength;
     if (end + size > 0xFFFFFFFFull) return VeskErrFileFull;

@@ -1,6 +1,7 @@
 // The language kind's open, create and write routines, registered with the
 // engine under VeskFileLanguage, and the duplicate table build of an editing
 // handle.
+#include "base/coding.h"
 #include "engine/container.h"
 #include "engine/kinds.h"
 #include "engine/record_io.h"
@@ -67,7 +68,7 @@ ResultCode readStringHead(FileInfo& info, uint32_t offset, uint32_t* key, uint16
   uint8_t b[3];
   VESK_TRY(io::read(info, b, 3));
   if (b[2] != 0) return VeskErrUnimplemented;
-  *hash = static_cast<uint16_t>((b[0] << 8) | b[1]);
+  *hash = getU16(b);
   *textSize = body - 3u;
   return VeskOk;
 }

@@ -5,7 +5,7 @@
 #include "base/guard.h"
 #include "engine/record_io.h"
 #include "profiles/member_codec.h"
-#include "profiles/record_bytes.h"
+#include "engine/record_bytes.h"
 
 using namespace vesk;
 using profiles::Group;
@@ -24,7 +24,7 @@ ResultCode readDetails(FileInfo* info, uint16_t fptIndex, uint16_t cpIndex, uint
   if (!e.written()) return VeskErrEmptyRecord;
   if (!profiles::hasArrayDetails(*info)) return VeskOk;
   if (e.length < kSizesEnd) return VeskErrInternal;
-  profiles::ByteCursor c(p.body.data(), e.memberAt() + kSizesEnd, e.memberAt() + kSizesAt);
+  RecordCursor c(p.body.data(), e.memberAt() + kSizesEnd, e.memberAt() + kSizesAt);
   *minSize = c.u16();
   *maxSize = c.u16();
   *stored = true;

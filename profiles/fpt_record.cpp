@@ -7,13 +7,13 @@
 #include <cstring>
 
 #include "engine/record_io.h"
-#include "profiles/record_bytes.h"
+#include "engine/record_bytes.h"
 
 namespace vesk::profiles {
 namespace {
 
 // Parses the head of a record body; the cursor stops at the member area.
-void parseHead(const FileInfo& info, ByteCursor& c, ProfileHead* h) {
+void parseHead(const FileInfo& info, RecordCursor& c, ProfileHead* h) {
   h->key = c.u16();
   h->obsolete = hasObsoleteFlag(info) ? c.u8() : 0;
   h->inherit = hasInheritFlag(info) ? c.u8() : 0;
@@ -47,10 +47,10 @@ ResultCode loadProfile(FileInfo& info, uint32_t offset, Profile* profile) {
   profile->index = static_cast<uint16_t>(index);
   profile->body.resize(bodyLength);
   VESK_TRY(io::read(info, profile->body.data(), bodyLength));
-  ByteCursor c(profile->body.data(), profile->body.size());
+  RecordCursor c(profile->body.data(), profile->body.size());
   parseHead(info, c, &profile->head);
   if (!c.ok()) return VeskErrInternal;
-  profile->memberArea = c.at();
+  profile->memberArea = c.pos();
   return VeskOk;
 }
 
@@ -77,7 +77,7 @@ ResultCode readHead(FileInfo& info, uint32_t offset, RecordHead* scratch, const 
   uint8_t bytes[2 + 2 + 1 + kMaxName];
   const size_t n = std::min<size_t>(bodyLength, sizeof bytes);
   VESK_TRY(io::read(info, bytes, n));
-  ByteCursor c(bytes, n);
+  RecordCursor c(bytes, n);
   scratch->key = c.u16();
   c.skip((hasObsoleteFlag(info) ? 1 : 0) + (hasInheritFlag(info) ? 1 : 0));
   scratch->name = c.shortString();

@@ -10,7 +10,7 @@
 #include "base/guard.h"
 #include "engine/record_io.h"
 #include "profiles/fpt_record.h"
-#include "profiles/record_bytes.h"
+#include "engine/record_bytes.h"
 
 using namespace vesk;
 using profiles::FptPart;
@@ -67,7 +67,8 @@ struct NewProfile {
 };
 
 std::vector<uint8_t> encodeProfile(const FileInfo& info, const NewProfile& n) {
-  profiles::ByteSink s;
+  std::vector<uint8_t> bytes;
+  RecordWriter s(&bytes);
   s.u16(n.index);
   s.u16(0);  // body length, filled in below
   s.u16(n.key);
@@ -81,13 +82,7 @@ std::vector<uint8_t> encodeProfile(const FileInfo& info, const NewProfile& n) {
   for (uint8_t v : {n.manNVs, n.optNVs, n.manCPs, n.optCPs, n.principalNV}) s.u8(v);
   s.zeros(2 * (size_t{n.manNVs} + n.optNVs + n.manCPs + n.optCPs));  // every member slot unwritten
   s.patchU16(2, static_cast<uint32_t>(s.size() - profiles::kRecordFrame));  // at most 1296 bytes
-  return s.data();
-}
-
-ResultCode writeRecord(FileInfo& info, uint32_t at, const std::vector<uint8_t>& record) {
-  VESK_TRY(io::seek(info, at));
-  VESK_TRY(io::write(info, record.data(), record.size()));
-  return noteRecordWritten(info, uint64_t{at} + record.size());
+  return bytes;
 }
 
 // Writes the record at the end of the data block and moves the slot's entry

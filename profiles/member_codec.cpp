@@ -8,17 +8,17 @@
 
 #include "engine/byte_array.h"
 #include "engine/record_io.h"
-#include "profiles/record_bytes.h"
+#include "engine/record_bytes.h"
 
 namespace vesk::profiles {
 namespace {
 
 // A cursor over the member body of entry e.
-ByteCursor memberCursor(const Profile& p, const Entry& e) {
-  return ByteCursor(p.body.data(), e.memberAt() + e.length, e.memberAt());
+RecordCursor memberCursor(const Profile& p, const Entry& e) {
+  return RecordCursor(p.body.data(), e.memberAt() + e.length, e.memberAt());
 }
 
-void parseText(ByteCursor& c, MemberText* t) {
+void parseText(RecordCursor& c, MemberText* t) {
   t->name = c.shortString();
   t->mandatory = c.u8() != 0 ? 1 : 0;
   t->resNmScope = c.u8();
@@ -27,7 +27,7 @@ void parseText(ByteCursor& c, MemberText* t) {
   t->resCmtIndex = c.u24();
 }
 
-void encodeText(ByteSink& s, const MemberText& t) {
+void encodeText(RecordWriter& s, const MemberText& t) {
   s.shortString(t.name);
   s.u8(t.mandatory != 0 ? 1 : 0);
   s.u8(t.resNmScope);
@@ -36,7 +36,7 @@ void encodeText(ByteSink& s, const MemberText& t) {
   s.u24(t.resCmtIndex & 0xFFFFFF);
 }
 
-const uint8_t* block(ByteCursor& c, bool present, size_t length) { return present ? c.bytes(length) : nullptr; }
+const uint8_t* block(RecordCursor& c, bool present, size_t length) { return present ? c.bytes(length) : nullptr; }
 
 // Where the member number sits in a member body.
 size_t numberOffset(Group g) { return g == Group::CP ? 2 : 0; }
@@ -44,7 +44,7 @@ size_t numberOffset(Group g) { return g == Group::CP ? 2 : 0; }
 }  // namespace
 
 ResultCode parseNv(const FileInfo& info, const Profile& p, const Entry& e, NvMember* m) {
-  ByteCursor c = memberCursor(p, e);
+  RecordCursor c = memberCursor(p, e);
   m->number = hasMemberNumbers(info) ? c.u16() : static_cast<uint16_t>(e.slot);
   parseText(c, &m->text);
   m->nvtScope = c.u8();
@@ -57,7 +57,7 @@ ResultCode parseNv(const FileInfo& info, const Profile& p, const Entry& e, NvMem
 }
 
 ResultCode parseCp(const FileInfo& info, const Profile& p, const Entry& e, CpMember* m) {
-  ByteCursor c = memberCursor(p, e);
+  RecordCursor c = memberCursor(p, e);
   m->appliesTo = c.u16();
   m->number = hasMemberNumbers(info) ? c.u16() : static_cast<uint16_t>(e.slot);
   if (hasArrayDetails(info)) {
@@ -77,7 +77,8 @@ ResultCode parseCp(const FileInfo& info, const Profile& p, const Entry& e, CpMem
 }
 
 std::vector<uint8_t> encodeNv(const FileInfo& info, const NvMember& m) {
-  ByteSink s;
+  std::vector<uint8_t> bytes;
+  RecordWriter s(&bytes);
   if (hasMemberNumbers(info)) s.u16(m.number);
   encodeText(s, m.text);
   s.u8(m.nvtScope);
@@ -86,11 +87,12 @@ std::vector<uint8_t> encodeNv(const FileInfo& info, const NvMember& m) {
   s.u8(m.valLen);
   if (m.valMin) s.bytes(m.valMin, m.valLen);
   if (m.valMax) s.bytes(m.valMax, m.valLen);
-  return s.data();
+  return bytes;
 }
 
 std::vector<uint8_t> encodeCp(const FileInfo& info, const CpMember& m) {
-  ByteSink s;
+  std::vector<uint8_t> bytes;
+  RecordWriter s(&bytes);
   s.u16(m.appliesTo);
   if (hasMemberNumbers(info)) s.u16(m.number);
   if (hasArrayDetails(info)) s.zeros(4);  // no array details yet
@@ -103,7 +105,7 @@ std::vector<uint8_t> encodeCp(const FileInfo& info, const CpMember& m) {
   for (const uint8_t* b : {m.dflt, m.valMin, m.valMax}) {
     if (b) s.bytes(b, m.valLen);
   }
-  return s.data();
+  return bytes;
 }
 
 ResultCode memberNumber(const FileInfo& info, const Profile& p, Group g, const Entry& e, uint16_t* number) {
@@ -111,7 +113,7 @@ ResultCode memberNumber(const FileInfo& info, const Profile& p, Group g, const E
     *number = static_cast<uint16_t>(e.slot);
     return VeskOk;
   }
-  ByteCursor c = memberCursor(p, e);
+  RecordCursor c = memberCursor(p, e);
   c.skip(numberOffset(g));
   *number = c.u16();
   return c.ok() ? VeskOk : VeskErrInternal;
@@ -207,13 +209,14 @@ ResultCode writeMember(FileInfo& info, const Profile& p, const Entry& e, const s
                        uint32_t unwrittenAfter) {
   const uint64_t bodyLength = e.memberAt() + body.size() + 2ull * unwrittenAfter;
   if (body.size() > 0xFFFF || bodyLength > 0xFFFF) return VeskErrInternal;
-  ByteSink s;
+  std::vector<uint8_t> bytes;
+  RecordWriter s(&bytes);
   s.u16(static_cast<uint32_t>(body.size()));
   s.bytes(body.data(), body.size());
   s.zeros(2 * size_t{unwrittenAfter});
   const uint64_t at = p.fileOffset(e.pos);
   VESK_TRY(io::seek(info, at));
-  VESK_TRY(io::write(info, s.data().data(), s.size()));
+  VESK_TRY(io::write(info, bytes.data(), s.size()));
   VESK_TRY(noteRecordWritten(info, at + s.size()));
   VESK_TRY(io::seek(info, uint64_t{p.offset} + 2));
   return io::writeU16(info, static_cast<uint32_t>(bodyLength));

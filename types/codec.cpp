@@ -7,7 +7,7 @@
 
 
 #include "types/limit_block.h"
-#include "types/record_bytes.h"
+#include "engine/record_bytes.h"
 #include "types/type_part.h"
 #include "typetree/tree.h"
 
@@ -152,9 +152,12 @@ ResultCode decodeInt(FileInfo& info, RecordCursor& c, const Entry& e, uint32_t k
   shape.kind = kind;
   uint8_t enumScope = 0, packed = 0;
   uint16_t enumIndex = 0;
-  if (kind == kEnum && !(c.u8(&enumScope) && c.u16(&enumIndex))) return VeskErrInternal;
+  if (kind == kEnum) {
+    enumScope = c.u8();
+    enumIndex = c.u16();
+  }
   if (kind == kBitfield) {
-    if (!c.u8(&packed)) return VeskErrInternal;
+    packed = c.u8();
     shape.bitfSize = packed & 0x0F;
     shape.bitfSigned = (packed & 0x80) != 0;
   }
@@ -186,16 +189,17 @@ ResultCode decodeInt(FileInfo& info, RecordCursor& c, const Entry& e, uint32_t k
 ResultCode decodeNode(FileInfo& info, RecordCursor& c, const Entry& e, const Node* parent, TypeTree** t) {
   switch (e.kind) {
     case kStruct: case kUnion: case kArray: {
-      uint16_t n = 0;
-      if (!c.u16(&n)) return VeskErrInternal;
+      const uint16_t n = c.u16();
+      if (!c.ok()) return VeskErrInternal;
       ResultCode rc = newNode(e.kind, e.name, e.scopes, e.indexes, t);
       if (!building(rc)) return rc;
       return e.kind == kArray ? VeskSetArrayDetails(*t, n) : VeskSetStructUnionDetails(*t, n);
     }
     case kReference: {
-      uint8_t scope = 0, size = 0;
-      uint16_t index = 0;
-      if (!(c.u8(&scope) && c.u16(&index) && c.u8(&size))) return VeskErrInternal;
+      const uint8_t scope = c.u8();
+      const uint16_t index = c.u16();
+      const uint8_t size = c.u8();
+      if (!c.ok()) return VeskErrInternal;
       ResultCode rc = newNode(kReference, e.name, e.scopes, e.indexes, t);
       return building(rc) ? VeskSetReferenceDetails(*t, scope, index, size) : rc;
     }
@@ -228,13 +232,15 @@ ResultCode decodeEntries(FileInfo& info, const std::string& prefix, RecordCursor
     const Node* parent = (*t != nullptr && (*t)->state == AwaitingChild) ? (*t)->current : nullptr;
     Entry e;
     if (parent == nullptr || parent->kind != kArray) {
-      if (!c.shortString(&e.name)) return VeskErrInternal;
+      e.name = c.shortString();
       if (first) e.name.insert(0, prefix);
     }
     for (int i = 0; i < 3; ++i) {
-      if (!(c.u8(&e.scopes[i]) && c.u24(&e.indexes[i]))) return VeskErrInternal;
+      e.scopes[i] = c.u8();
+      e.indexes[i] = c.u24();
     }
-    if (!c.u8(&e.kind)) return VeskErrInternal;
+    e.kind = c.u8();
+    if (!c.ok()) return VeskErrInternal;
     const ResultCode rc = decodeNode(info, c, e, parent, t);
     if (rc == VeskOk) return VeskOk;
     if (!building(rc)) return rc;

@@ -17,7 +17,7 @@ namespace {
 // as the outputs ask for. Nothing is delivered on failure.
 ResultCode readCpt(FileInfo& info, uint32_t offset, uint16_t* pIndex, TypeTree** ppTypeTree,
                    const types::ValueOutputs& values) {
-  types::Record record;
+  Record record;
   size_t end = 0;
   TypeTree* tree = nullptr;
   VESK_TRY(types::readType(info, Group::Cpt, offset, &tree, &record, &end));

@@ -4,7 +4,7 @@
 #include "types/cpt_values.h"
 
 #include "engine/byte_array.h"
-#include "types/record_bytes.h"
+#include "engine/record_bytes.h"
 
 namespace vesk::types {
 namespace {

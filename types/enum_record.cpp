@@ -6,7 +6,7 @@
 #include "engine/container.h"
 #include "engine/record_io.h"
 #include "types/enum_set.h"
-#include "types/record_bytes.h"
+#include "engine/record_bytes.h"
 
 namespace vesk::types {
 namespace {
@@ -55,17 +55,21 @@ ResultCode compareWithRecord(FileInfo& info, uint32_t offset, const std::string&
 
 ResultCode parseSet(const FileInfo& info, const std::vector<uint8_t>& body, EnumSelection* s) {
   RecordCursor c(body.data(), body.size());
-  uint16_t count = 0;
-  if (!(c.shortString(&s->tag) && c.shortString(&s->file))) return VeskErrInternal;
-  if (!(info.majorFmtVer >= 3 ? c.u16(&count) : c.u16le(&count))) return VeskErrInternal;
+  s->tag = c.shortString();
+  s->file = c.shortString();
+  const uint16_t count = info.majorFmtVer >= 3 ? c.u16() : c.u16le();
+  if (!c.ok()) return VeskErrInternal;
   if (count > kMaxMembers) return VeskErrInternal;  // more than a selection can hold
   s->members.resize(count);
   for (EnumMember& m : s->members) {
-    uint16_t textAt = 0;  // from the start of the record: 4 bytes before the body
-    if (!(c.u8(&m.value) && c.u16(&textAt) && c.u8(&m.resScope) && c.u24(&m.resIndex))) return VeskErrInternal;
-    if (textAt < 4) return VeskErrInternal;
-    RecordCursor text(body.data(), body.size());
-    if (!(text.seek(textAt - 4u) && text.shortString(&m.text))) return VeskErrInternal;
+    m.value = c.u8();
+    const uint16_t textAt = c.u16();  // from the start of the record: 4 bytes before the body
+    m.resScope = c.u8();
+    m.resIndex = c.u24();
+    if (!c.ok() || textAt < 4) return VeskErrInternal;
+    RecordCursor text(body.data(), body.size(), textAt - 4u);
+    m.text = text.shortString();
+    if (!text.ok()) return VeskErrInternal;
   }
   return VeskOk;
 }
@@ -81,23 +85,19 @@ ResultCode buildSetRecord(const FileInfo& info, const EnumSelection& s, std::vec
   if (info.majorFmtVer >= 3) {
     w.u16(count);
   } else {
-    w.u8(count);
-    w.u8(count >> 8);
+    w.u16le(count);
   }
   const size_t table = w.size();
-  bytes->resize(table + 7 * s.members.size(), 0);
+  w.zeros(7 * s.members.size());
   for (size_t i = 0; i < s.members.size(); ++i) {
     const EnumMember& m = s.members[i];
     const size_t textAt = w.size();
     w.shortString(m.text);
     uint8_t* entry = bytes->data() + table + 7 * i;
     entry[0] = m.value;
-    entry[1] = static_cast<uint8_t>(textAt >> 8);
-    entry[2] = static_cast<uint8_t>(textAt);
+    putU16(entry + 1, static_cast<uint32_t>(textAt));
     entry[3] = m.resScope;
-    entry[4] = static_cast<uint8_t>(m.resIndex >> 16);
-    entry[5] = static_cast<uint8_t>(m.resIndex >> 8);
-    entry[6] = static_cast<uint8_t>(m.resIndex);
+    putU24(entry + 4, m.resIndex);
   }
   return sealRecord(bytes);
 }

@@ -130,36 +130,24 @@ bool readIntBlock(RecordCursor& c, const IntShape& s, IntLimits* l) {
   naturalLimits(s, &l->minValid, &l->maxValid);
   const size_t width = valueWidth(s.kind);
   const bool sign = signExtended(s);
-  uint8_t f = 0;
-  uint32_t raw = 0;
-  if (!c.u8(&f)) return false;
-  if ((f & flag::kAnyMin) == 0) {
-    if (!c.uN(width, &raw)) return false;
-    l->minValid = widen(raw, width, sign);
-  }
-  if ((f & flag::kAnyMax) == 0) {
-    if (!c.uN(width, &raw)) return false;
-    l->maxValid = widen(raw, width, sign);
-  }
+  const uint8_t f = c.u8();
+  if ((f & flag::kAnyMin) == 0) l->minValid = widen(static_cast<uint32_t>(c.uN(width)), width, sign);
+  if ((f & flag::kAnyMax) == 0) l->maxValid = widen(static_cast<uint32_t>(c.uN(width)), width, sign);
+  if (!c.ok()) return false;
   applyFlags<int32_t>(f, &l->minValid, &l->maxValid);
   l->scaleA = 1;
   l->scaleB = l->scaleC = 0;
   if (s.scaled) {
-    if ((f & flag::kScaleA) != 0 && !c.u16(&l->scaleA)) return false;
-    if ((f & flag::kScaleB) != 0 && !c.u16(&l->scaleB)) return false;
-    if ((f & flag::kScaleC) != 0 && !c.u16(&l->scaleC)) return false;
+    if ((f & flag::kScaleA) != 0) l->scaleA = c.u16();
+    if ((f & flag::kScaleB) != 0) l->scaleB = c.u16();
+    if ((f & flag::kScaleC) != 0) l->scaleC = c.u16();
   }
   l->invalidValuePresent = 0;
-  if (s.invalidField) {
-    uint8_t present = 0;
-    if (!c.u8(&present)) return false;
-    if (present != 0) {
-      if (!c.u32(&raw)) return false;
-      l->invalidValuePresent = 1;
-      l->invalidValue = static_cast<int32_t>(raw);
-    }
+  if (s.invalidField && c.u8() != 0) {
+    l->invalidValue = static_cast<int32_t>(c.u32());
+    l->invalidValuePresent = 1;
   }
-  return true;
+  return c.ok();
 }
 
 // Floating-point limits compare as numbers: -0.0 counts as 0 and a NaN is
@@ -174,17 +162,10 @@ void writeFloatBlock(RecordWriter& w, float minValid, float maxValid) {
 bool readFloatBlock(RecordCursor& c, float* minValid, float* maxValid) {
   *minValid = -FLT_MAX;
   *maxValid = FLT_MAX;
-  uint8_t f = 0;
-  uint32_t raw = 0;
-  if (!c.u8(&f)) return false;
-  if ((f & flag::kAnyMin) == 0) {
-    if (!c.u32(&raw)) return false;
-    *minValid = fromBits<float>(raw);
-  }
-  if ((f & flag::kAnyMax) == 0) {
-    if (!c.u32(&raw)) return false;
-    *maxValid = fromBits<float>(raw);
-  }
+  const uint8_t f = c.u8();
+  if ((f & flag::kAnyMin) == 0) *minValid = fromBits<float>(c.u32());
+  if ((f & flag::kAnyMax) == 0) *maxValid = fromBits<float>(c.u32());
+  if (!c.ok()) return false;
   applyFlags<float>(f, minValid, maxValid);
   return true;
 }
@@ -199,17 +180,10 @@ void writeDoubleBlock(RecordWriter& w, double minValid, double maxValid) {
 bool readDoubleBlock(RecordCursor& c, double* minValid, double* maxValid) {
   *minValid = -DBL_MAX;
   *maxValid = DBL_MAX;
-  uint8_t f = 0;
-  uint64_t raw = 0;
-  if (!c.u8(&f)) return false;
-  if ((f & flag::kAnyMin) == 0) {
-    if (!c.uN(8, &raw)) return false;
-    *minValid = fromBits<double>(raw);
-  }
-  if ((f & flag::kAnyMax) == 0) {
-    if (!c.uN(8, &raw)) return false;
-    *maxValid = fromBits<double>(raw);
-  }
+  const uint8_t f = c.u8();
+  if ((f & flag::kAnyMin) == 0) *minValid = fromBits<double>(c.uN(8));
+  if ((f & flag::kAnyMax) == 0) *maxValid = fromBits<double>(c.uN(8));
+  if (!c.ok()) return false;
   applyFlags<double>(f, minValid, maxValid);
   return true;
 }

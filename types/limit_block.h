@@ -17,7 +17,7 @@
 
 #include <cstdint>
 
-#include "types/record_bytes.h"
+#include "engine/record_bytes.h"
 
 namespace vesk::types {
 

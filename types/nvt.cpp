@@ -22,7 +22,7 @@ extern "C" ResultCode VESKAPI VeskGetNVT(FileInfo* pInfo, uint16_t index, TypeTr
         if (pInfo->emptyEntriesEnabled) return VeskErrEmptyRecord;
         return types::makePlaceholder(*pInfo, Group::Nvt, index, ppTypeTree);
       }
-      types::Record record;
+      Record record;
       size_t end = 0;
       return types::readType(*pInfo, Group::Nvt, types::part(*pInfo).nvt.primary[index], ppTypeTree, &record,
                              &end););
@@ -35,7 +35,7 @@ extern "C" ResultCode VESKAPI VeskGetNVTByName(FileInfo* pInfo, const char* name
       if (ppTypeTree == nullptr) return VeskErrParameter;
       uint32_t offset = 0;
       VESK_TRY(types::findByName(*pInfo, Group::Nvt, name, &offset));
-      types::Record record;
+      Record record;
       size_t end = 0;
       TypeTree* tree = nullptr;
       VESK_TRY(types::readType(*pInfo, Group::Nvt, offset, &tree, &record, &end));

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "types/record_bytes.h"
+#include "engine/record_bytes.h"
 #include "types/type_part.h"
 
 namespace vesk::types {
