@@ -104,6 +104,12 @@ ResultCode validateHandle(FileInfo* info, uint32_t fileType);
 // Unlinks and frees a handle (its stream must be closed or is abandoned).
 void releaseHandle(FileInfo*& info);
 
+// What a call does with an empty entry: VeskErrEmptyRecord once the handle
+// enabled empty entries, else VeskOk and the kind's placeholder is served.
+inline ResultCode emptyEntryResult(const FileInfo& info) {
+  return info.emptyEntriesEnabled ? VeskErrEmptyRecord : VeskOk;
+}
+
 // The mismatch code for a kind: VeskErrNotCatalog .. VeskErrNotFormatFile.
 ResultCode kindMismatch(uint32_t fileType);
 

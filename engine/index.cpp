@@ -28,6 +28,23 @@ ResultCode lowerBound(const IndexArray& array, const RecordCompare& compare, uin
 
 }  // namespace
 
+ResultCode checkEntry(const IndexArray& array, uint32_t number) {
+  if (number == 0) return VeskErrParameter;
+  if (number > array.count) return VeskErrNotFound;
+  if (!array.intact()) return VeskErrInternal;
+  return array[number] == 0 ? VeskErrEmptyRecord : VeskOk;
+}
+
+ResultCode firstEmptyEntry(const IndexArray& array, uint32_t highest, uint32_t* number) {
+  *number = 1;
+  if (array.count == 0) return VeskOk;
+  if (!array.intact()) return VeskErrInternal;
+  uint32_t i = 1;
+  while (i <= array.count && array[i] != 0) ++i;
+  *number = i;
+  return i <= array.count || i <= highest ? VeskOk : VeskErrNotFound;
+}
+
 ResultCode findEqual(const IndexArray& array, const RecordCompare& compare, uint32_t* number) {
   if (!compare || array.entries.size() < static_cast<size_t>(array.count) + 1) return VeskErrInternal;
   for (uint32_t i = 1; i <= array.count; ++i) {

@@ -20,10 +20,23 @@ struct IndexArray {
   uint32_t count = 0;
 
   uint32_t capacity() const { return entries.empty() ? 0 : static_cast<uint32_t>(entries.size() - 1); }
+  // False for a damaged array whose count claims more entries than it holds.
+  bool intact() const { return capacity() >= count; }
   void reserve(uint32_t capacity) { entries.resize(static_cast<size_t>(capacity) + 1, 0); }
   uint32_t& operator[](uint32_t number) { return entries[number]; }
   uint32_t operator[](uint32_t number) const { return entries[number]; }
 };
+
+// The check of a numbered entry that the kinds' validating and reading
+// functions share: number 0 is VeskErrParameter, one above the count
+// VeskErrNotFound, a count beyond the capacity VeskErrInternal, an empty
+// entry VeskErrEmptyRecord; a used entry is VeskOk.
+ResultCode checkEntry(const IndexArray& array, uint32_t number);
+// The number a new record would take: the first empty entry, else count + 1
+// (1 for an empty array). VeskErrNotFound when every entry is used and
+// count + 1 is above `highest` (*number is count + 1 then); a count beyond the
+// capacity is VeskErrInternal.
+ResultCode firstEmptyEntry(const IndexArray& array, uint32_t highest, uint32_t* number);
 
 using RecordCompare = std::function<ResultCode(uint32_t recordOffset, int* result)>;
 

@@ -20,11 +20,7 @@ namespace {
 
 ResultCode validateEntry(FileInfo* info, uint32_t index) {
   VESK_TRY(lang::validate(info));
-  LangPart& p = lang::part(*info);
-  if (index == 0) return VeskErrParameter;
-  if (index > p.index.count) return VeskErrNotFound;
-  if (p.index.capacity() < p.index.count) return VeskErrInternal;
-  return p.index[index] == 0 ? VeskErrEmptyRecord : VeskOk;
+  return checkEntry(lang::part(*info).index, index);
 }
 
 // The record of an identical text that the duplicate table knows, newest
@@ -93,7 +89,7 @@ extern "C" ResultCode VESKAPI VeskGetResourceString(FileInfo* pInfo, uint32_t in
       if (valid != VeskOk && valid != VeskErrEmptyRecord) return valid;
       if (pString == nullptr || pStringLen == nullptr) return VeskErrParameter;
       if (valid == VeskErrEmptyRecord) {
-        if (pInfo->emptyEntriesEnabled) return VeskErrEmptyRecord;
+        VESK_TRY(emptyEntryResult(*pInfo));
         return copyOut("empty" + std::to_string(index) + "~", pString, pStringLen);
       }
       uint32_t key = 0, size = 0;
@@ -199,21 +195,8 @@ extern "C" ResultCode VESKAPI VeskFindEmptyResourceString(FileInfo* pInfo, uint3
   uint32_t answer = 0;
   ResultCode rc = lang::validate(pInfo);
   if (rc == VeskOk) {
-    LangPart& p = lang::part(*pInfo);
-    if (p.index.count == 0) {
-      answer = 1;
-    } else if (p.index.capacity() < p.index.count) {
-      rc = VeskErrInternal;
-    } else {
-      answer = p.index.count + 1;
-      for (uint32_t i = 1; i <= p.index.count; ++i) {
-        if (p.index[i] == 0) {
-          answer = i;
-          break;
-        }
-      }
-      if (answer > p.index.count && p.index.count >= lang::kMaxIndex) rc = VeskErrNotFound;
-    }
+    rc = firstEmptyEntry(lang::part(*pInfo).index, lang::kMaxIndex, &answer);
+    if (rc == VeskErrInternal) answer = 0;  // a full index still names count + 1
   }
   if (pIndex) *pIndex = answer;
   return rc;

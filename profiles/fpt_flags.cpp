@@ -29,10 +29,10 @@ ResultCode getFlag(FileInfo* info, uint32_t index, uint8_t* out, uint8_t minForm
     *out = 0;
     return VeskOk;
   }
-  if (p.primary.capacity() < p.primary.count) return VeskErrInternal;
+  if (!p.primary.intact()) return VeskErrInternal;
   const uint32_t offset = p.primary[index];
   if (offset == 0) {
-    if (info->emptyEntriesEnabled) return VeskErrEmptyRecord;
+    VESK_TRY(emptyEntryResult(*info));
     *out = 1;
     return VeskOk;
   }
@@ -51,9 +51,9 @@ ResultCode setFlag(FileInfo* info, uint32_t index, uint8_t value, uint8_t minFor
   const profiles::FptPart& p = profiles::part(*info);
   if (index == 0 || index > p.primary.count) return VeskErrParameter;
   if (info->majorFmtVer < minFormat) return VeskErrFormatVersion;
-  if (p.primary.capacity() < p.primary.count) return VeskErrInternal;
+  if (!p.primary.intact()) return VeskErrInternal;
   const uint32_t offset = p.primary[index];
-  if (offset == 0) return info->emptyEntriesEnabled ? VeskErrEmptyRecord : VeskOk;
+  if (offset == 0) return emptyEntryResult(*info);
   VESK_TRY(seekFlag(*info, offset, at));
   VESK_TRY(io::writeU8(*info, value));
   info->dataDirty = true;

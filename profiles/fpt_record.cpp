@@ -32,11 +32,7 @@ void parseHead(const FileInfo& info, RecordCursor& c, ProfileHead* h) {
 }  // namespace
 
 ResultCode checkSlot(FileInfo& info, uint32_t index) {
-  FptPart& p = part(info);
-  if (index == 0) return VeskErrParameter;
-  if (index > p.primary.count) return VeskErrNotFound;
-  if (p.primary.capacity() < p.primary.count) return VeskErrInternal;
-  return p.primary[index] == 0 ? VeskErrEmptyRecord : VeskOk;
+  return checkEntry(part(info).primary, index);
 }
 
 ResultCode loadProfile(FileInfo& info, uint32_t offset, Profile* profile) {
@@ -118,7 +114,7 @@ ResultCode locateProfile(FileInfo* info, uint32_t fptIndex, Profile* profile) {
   VESK_TRY(validate(info));
   FptPart& p = part(*info);
   if (fptIndex == 0 || fptIndex > p.primary.count) return VeskErrParameter;
-  if (p.primary.capacity() < p.primary.count || p.primary[fptIndex] == 0) return VeskErrInternal;
+  if (!p.primary.intact() || p.primary[fptIndex] == 0) return VeskErrInternal;
   return loadProfile(*info, p.primary[fptIndex], profile);
 }
 

@@ -69,7 +69,7 @@ extern "C" ResultCode VESKAPI VeskGetFPT(FileInfo* pInfo, uint16_t index, uint16
       VESK_TRY(profiles::validate(pInfo));
       const ResultCode slot = profiles::checkSlot(*pInfo, index);
       if (slot != VeskOk && slot != VeskErrEmptyRecord) return slot;
-      if (slot == VeskErrEmptyRecord && pInfo->emptyEntriesEnabled) return VeskErrEmptyRecord;
+      if (slot == VeskErrEmptyRecord) VESK_TRY(emptyEntryResult(*pInfo));
       profiles::Profile p;
       if (slot == VeskOk) {
         VESK_TRY(profiles::loadProfile(*pInfo, profiles::part(*pInfo).primary[index], &p));
@@ -120,21 +120,9 @@ extern "C" ResultCode VESKAPI VeskFindEmptyFPT(FileInfo* pInfo, uint16_t* pIndex
   uint16_t answer = 0;
   ResultCode rc = profiles::validate(pInfo);
   if (rc == VeskOk) {
-    const FptPart& p = profiles::part(*pInfo);
-    const uint32_t count = p.primary.count;
-    if (count == 0) {
-      answer = 1;
-    } else if (p.primary.capacity() < count) {
-      rc = VeskErrInternal;
-    } else {
-      uint32_t i = 1;
-      while (i <= count && p.primary[i] != 0) ++i;
-      if (i <= 0xFFFF) {
-        answer = static_cast<uint16_t>(i);
-      } else {
-        rc = VeskErrNotFound;
-      }
-    }
+    uint32_t number = 0;
+    rc = firstEmptyEntry(profiles::part(*pInfo).primary, 0xFFFF, &number);
+    if (rc == VeskOk) answer = static_cast<uint16_t>(number);
   }
   if (pIndex) *pIndex = answer;
   return rc;

@@ -141,7 +141,7 @@ extern "C" ResultCode VESKAPI VeskSetFPT(FileInfo* pInfo, uint16_t index, uint16
       const bool appends = index == count + 1;
       uint32_t old = 0;
       if (!appends) {
-        if (p.primary.capacity() < count) return VeskErrInternal;
+        if (!p.primary.intact()) return VeskErrInternal;
         old = p.primary[index];
         if (old == 0 && p.emptyCount == 0) return VeskErrInternal;  // formats 1 to 3 keep no empty slots
       }
@@ -172,7 +172,7 @@ extern "C" ResultCode VESKAPI VeskDeleteFPT(FileInfo* pInfo, uint16_t index) {
       if (!profiles::hasEmptySlots(info)) return VeskErrFormatVersion;
       if (!info.modifiable) return VeskErrNotModifiable;
       if (index <= count) {
-        if (p.primary.capacity() < count) return VeskErrInternal;
+        if (!p.primary.intact()) return VeskErrInternal;
         const uint32_t offset = p.primary[index];
         if (offset == 0) return VeskErrEmptyRecord;
         const uint32_t inName = positionOf(p.byName, offset), inKey = positionOf(p.byKey, offset);

@@ -51,7 +51,7 @@ extern "C" ResultCode VESKAPI VeskGetCPT(FileInfo* pInfo, uint16_t index, TypeTr
       const types::ValueOutputs values{pInheritable, ppMin, ppMax, ppInit, pValLen};
       if (values.anyImage() && pValLen == nullptr) return VeskErrParameter;  // for a placeholder too
       if (slot == VeskOk) return readCpt(*pInfo, types::part(*pInfo).cpt.primary[index], nullptr, ppTypeTree, values);
-      if (pInfo->emptyEntriesEnabled) return VeskErrEmptyRecord;
+      VESK_TRY(emptyEntryResult(*pInfo));
       TypeTree* tree = nullptr;
       VESK_TRY(types::makePlaceholder(*pInfo, Group::Cpt, index, &tree));
       const ResultCode rc = types::placeholderValues(values);

@@ -108,7 +108,7 @@ ResultCode buildSetRecord(const FileInfo& info, const EnumSelection& s, std::vec
 ResultCode writeSelection(FileInfo& info) {
   TypePart& p = part(info);
   const EnumSelection& s = *p.selected;
-  if (s.setIndex == 0 || s.setIndex > p.sets.count || !arrayIntact(p.sets)) return VeskErrInternal;
+  if (s.setIndex == 0 || s.setIndex > p.sets.count || !p.sets.intact()) return VeskErrInternal;
   const uint32_t current = p.sets[s.setIndex];
   uint32_t tagAt = 0, fileAt = 0;
   VESK_TRY(findSorted(p.setTags, tagOrder(info, s.tag), &tagAt));
@@ -143,10 +143,9 @@ void abandonNewSet(FileInfo& info, uint16_t index) {
 
 ResultCode checkSetSlot(FileInfo& info, uint16_t index) {
   TypePart& p = part(info);
-  if (index == 0) return VeskErrParameter;
-  if (index > p.sets.count) return VeskErrNotFound;
-  if (!arrayIntact(p.sets)) return VeskErrInternal;
-  if (p.sets[index] != 0) return VeskOk;
+  const ResultCode rc = checkEntry(p.sets, index);
+  if (rc != VeskErrEmptyRecord) return rc;
+  // A new set that is selected counts as used until it is first written.
   const EnumSelection* s = p.selected.get();
   return (s != nullptr && !s->placeholder && s->setIndex == index) ? VeskOk : VeskErrEmptyRecord;
 }
@@ -154,7 +153,7 @@ ResultCode checkSetSlot(FileInfo& info, uint16_t index) {
 uint32_t selectionOffset(FileInfo& info) {
   TypePart& p = part(info);
   const EnumSelection* s = p.selected.get();
-  if (s == nullptr || s->setIndex == 0 || s->setIndex > p.sets.count || !arrayIntact(p.sets)) return 0;
+  if (s == nullptr || s->setIndex == 0 || s->setIndex > p.sets.count || !p.sets.intact()) return 0;
   return p.sets[s->setIndex];
 }
 

@@ -26,7 +26,7 @@ ResultCode slotOf(FileInfo& info, uint32_t offset, uint16_t* index) {
   uint32_t key = 0;
   uint16_t body = 0;
   VESK_TRY(readRecordFrame(info, offset, &key, &body));
-  if (key == 0 || key > p.sets.count || !types::arrayIntact(p.sets) || p.sets[key] != offset) return VeskErrInternal;
+  if (key == 0 || key > p.sets.count || !p.sets.intact() || p.sets[key] != offset) return VeskErrInternal;
   *index = static_cast<uint16_t>(key);
   return VeskOk;
 }
@@ -132,7 +132,7 @@ extern "C" ResultCode VESKAPI VeskSelectEnumSet(FileInfo* pInfo, uint16_t index,
       if (valid != VeskOk && valid != VeskErrNotFound && valid != VeskErrEmptyRecord) return valid;
       TypePart& p = types::part(*pInfo);
       const EnumSelection* s = p.selected.get();
-      const bool placeholderShown = valid == VeskErrEmptyRecord && !pInfo->emptyEntriesEnabled;
+      const bool placeholderShown = valid == VeskErrEmptyRecord && emptyEntryResult(*pInfo) == VeskOk;
       if (s != nullptr && s->setIndex == index) {
         // Selecting the selected set again reads nothing and writes nothing.
         if (valid != VeskOk && !(placeholderShown && s->placeholder)) return valid;

@@ -19,7 +19,7 @@ extern "C" ResultCode VESKAPI VeskGetNVT(FileInfo* pInfo, uint16_t index, TypeTr
       if (slot != VeskOk && slot != VeskErrEmptyRecord) return slot;
       if (ppTypeTree == nullptr) return VeskErrParameter;
       if (slot == VeskErrEmptyRecord) {
-        if (pInfo->emptyEntriesEnabled) return VeskErrEmptyRecord;
+        VESK_TRY(emptyEntryResult(*pInfo));
         return types::makePlaceholder(*pInfo, Group::Nvt, index, ppTypeTree);
       }
       Record record;

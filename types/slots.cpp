@@ -57,11 +57,7 @@ std::string namePrefix(const FileInfo& info, Group g) {
 }
 
 ResultCode checkSlot(FileInfo& info, Group g, uint16_t index) {
-  const SlotGroup& s = slotGroup(info, g);
-  if (index == 0) return VeskErrParameter;
-  if (index > s.primary.count) return VeskErrNotFound;
-  if (!arrayIntact(s.primary)) return VeskErrInternal;
-  return s.primary[index] == 0 ? VeskErrEmptyRecord : VeskOk;
+  return checkEntry(slotGroup(info, g).primary, index);
 }
 
 ResultCode makePlaceholder(const FileInfo& info, Group g, uint16_t index, TypeTree** out) {
@@ -167,7 +163,7 @@ ResultCode deleteSlot(FileInfo& info, Group g, uint16_t index) {
   if (!hasEmptyCounts(info)) return VeskErrFormatVersion;
   if (!info.modifiable) return VeskErrNotModifiable;
   if (index <= s.primary.count) {
-    if (!arrayIntact(s.primary)) return VeskErrInternal;
+    if (!s.primary.intact()) return VeskErrInternal;
     const uint32_t offset = s.primary[index];
     if (offset == 0) return VeskErrEmptyRecord;
     const uint32_t entry = entryOf(s.names, offset);
@@ -187,21 +183,10 @@ ResultCode deleteSlot(FileInfo& info, Group g, uint16_t index) {
 }
 
 ResultCode findEmptySlot(FileInfo& info, Group g, uint16_t* answer) {
-  const SlotGroup& s = slotGroup(info, g);
+  uint32_t number = 0;
   *answer = 0;
-  if (s.primary.count == 0) {
-    *answer = 1;
-    return VeskOk;
-  }
-  if (!arrayIntact(s.primary)) return VeskErrInternal;
-  for (uint32_t i = 1; i <= s.primary.count; ++i) {
-    if (s.primary[i] == 0) {
-      *answer = static_cast<uint16_t>(i);
-      return VeskOk;
-    }
-  }
-  if (s.primary.count >= 65535) return VeskErrNotFound;
-  *answer = static_cast<uint16_t>(s.primary.count + 1);
+  VESK_TRY(firstEmptyEntry(slotGroup(info, g).primary, 0xFFFF, &number));
+  *answer = static_cast<uint16_t>(number);
   return VeskOk;
 }
 
@@ -212,10 +197,10 @@ ResultCode getObsolete(FileInfo& info, Group g, uint16_t index, uint8_t* pObsole
     *pObsolete = 0;
     return VeskOk;
   }
-  if (!arrayIntact(s.primary)) return VeskErrInternal;
+  if (!s.primary.intact()) return VeskErrInternal;
   const uint32_t offset = s.primary[index];
   if (offset == 0) {
-    if (info.emptyEntriesEnabled) return VeskErrEmptyRecord;
+    VESK_TRY(emptyEntryResult(info));
     *pObsolete = 1;
     return VeskOk;
   }
@@ -231,9 +216,9 @@ ResultCode setObsolete(FileInfo& info, Group g, uint16_t index) {
   if (!info.modifiable) return VeskErrNotModifiable;
   if (index == 0 || index > s.primary.count) return VeskErrParameter;
   if (!hasObsoleteByte(info)) return VeskErrFormatVersion;
-  if (!arrayIntact(s.primary)) return VeskErrInternal;
+  if (!s.primary.intact()) return VeskErrInternal;
   const uint32_t offset = s.primary[index];
-  if (offset == 0) return info.emptyEntriesEnabled ? VeskErrEmptyRecord : VeskOk;
+  if (offset == 0) return emptyEntryResult(info);
   uint32_t key = 0;
   uint16_t body = 0;
   VESK_TRY(readRecordFrame(info, offset, &key, &body));

@@ -93,10 +93,6 @@ inline ResultCode validate(FileInfo* info) { return validateHandle(info, VeskFil
 // name prefix the file hands out.
 inline char markerLetter(const FileInfo& info) { return info.user ? 'U' : 'S'; }
 
-// The array has room for every entry its count claims (a damaged or
-// half-built handle may lack it).
-inline bool arrayIntact(const IndexArray& array) { return array.capacity() >= array.count; }
-
 // Puts `value` back at entry `number` of an array, moving the entries from
 // there up by one (the undo of removing it). The array must have room.
 void insertAt(IndexArray& array, uint32_t number, uint32_t value);
