@@ -17,12 +17,12 @@ std::unique_ptr<KindPart> makePart() { return std::make_unique<CatPart>(); }
 ResultCode open(FileInfo& info) {
   CatPart& p = part(info);
   uint8_t stale = 0;
-  uint16_t counts[5] = {};
+  uint16_t counts[1 + kFileKinds] = {};
   VESK_TRY(io::readU8(info, &stale));
   for (uint16_t& c : counts) VESK_TRY(io::readU16(info, &c));
   p.stale = stale != 0;
   VESK_TRY(io::readIndex(info, counts[0], counts[0], &p.dirs));
-  for (int k = 0; k < 4; ++k) VESK_TRY(io::readIndex(info, counts[k + 1], counts[k + 1], &p.files[k]));
+  for (uint32_t k = 0; k < kFileKinds; ++k) VESK_TRY(io::readIndex(info, counts[k + 1], counts[k + 1], &p.files[k]));
   return VeskOk;
 }
 

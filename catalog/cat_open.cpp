@@ -86,8 +86,8 @@ extern "C" ResultCode VESKAPI VeskGetCatalogInfo(CatalogInfo* pInfo, uint32_t* p
   catalog::CatPart& p = catalog::part(*pInfo);
   if (pStale) *pStale = p.stale ? 1 : 0;
   if (pNumDirec) *pNumDirec = static_cast<uint16_t>(p.dirs.count);
-  uint16_t* counts[4] = {pNumLangFiles, pNumTypeFiles, pNumFPTFiles, pNumFormatFiles};
-  for (int k = 0; k < 4; ++k) {
+  uint16_t* counts[catalog::kFileKinds] = {pNumLangFiles, pNumTypeFiles, pNumFPTFiles, pNumFormatFiles};
+  for (uint32_t k = 0; k < catalog::kFileKinds; ++k) {
     if (counts[k]) *counts[k] = static_cast<uint16_t>(p.files[k].count);
   }
   return VeskOk;

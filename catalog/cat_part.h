@@ -31,6 +31,9 @@ constexpr uint32_t kMaxName = 255;        // directory names and paths
 constexpr uint32_t kMaxListedPath = 259;  // directory name + item name in a refresh
 constexpr uint32_t kFirstFileKind = VeskFileLanguage;
 constexpr uint32_t kLastFileKind = VeskFileFormat;
+constexpr uint32_t kFileKinds = kLastFileKind - kFirstFileKind + 1;
+// Position of a file kind in the catalog's tables of kinds.
+constexpr uint32_t kindSlot(uint32_t fileType) { return fileType - kFirstFileKind; }
 
 // The fixed fields of a file entry.
 struct Entry {
@@ -61,16 +64,16 @@ struct CatPart final : KindPart {
   // until an entry walk or a change tells.
   std::optional<bool> holdsAddedFiles;
   IndexArray dirs;
-  IndexArray files[4];  // language, type, FPT, format: files[fileType - 2]
-  PathSet paths[4];
+  IndexArray files[kFileKinds];  // language, type, FPT, format: files[kindSlot(fileType)]
+  PathSet paths[kFileKinds];
 
   std::vector<IndexArray*> arrays() override { return {&dirs, &files[0], &files[1], &files[2], &files[3]}; }
 };
 
 inline CatPart& part(FileInfo& info) { return info.part<CatPart>(); }
 inline bool isFileKind(uint32_t fileType) { return fileType >= kFirstFileKind && fileType <= kLastFileKind; }
-inline IndexArray& filesOf(FileInfo& info, uint32_t fileType) { return part(info).files[fileType - 2]; }
-inline PathSet& pathsOf(FileInfo& info, uint32_t fileType) { return part(info).paths[fileType - 2]; }
+inline IndexArray& filesOf(FileInfo& info, uint32_t fileType) { return part(info).files[kindSlot(fileType)]; }
+inline PathSet& pathsOf(FileInfo& info, uint32_t fileType) { return part(info).paths[kindSlot(fileType)]; }
 
 // A handle check for the catalog kind.
 inline ResultCode validate(FileInfo* info) { return validateHandle(info, VeskFileCatalog); }

@@ -154,11 +154,11 @@ ResultCode refresh(FileInfo& info) {
 
   std::vector<Found> found;
   scan(dirs, &found);
-  uint32_t wanted[4] = {};
-  for (const Found& f : found) ++wanted[f.entry.fileType - 2];
+  uint32_t wanted[kFileKinds] = {};
+  for (const Found& f : found) ++wanted[kindSlot(f.entry.fileType)];
   for (uint32_t kind = kFirstFileKind; kind <= kLastFileKind; ++kind) {
     IndexArray& array = filesOf(info, kind);
-    const uint32_t want = std::min(wanted[kind - 2], kFileLimit);
+    const uint32_t want = std::min(wanted[kindSlot(kind)], kFileLimit);
     while (array.capacity() < want && growArray(info, array, kFileLimit) == VeskOk) {
     }
   }

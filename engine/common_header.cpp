@@ -9,7 +9,7 @@
 namespace vesk {
 namespace {
 
-const KindFacts kFacts[5] = {
+const KindFacts kFacts[kKindTableSize] = {
     {nullptr, nullptr, 0, 0},
     {"CAT", "Catalog of Device Resource Files (CAT)", 1, 2},
     {"RES", "Language Resource (RES)", 1, 3},
@@ -24,7 +24,7 @@ constexpr size_t kUrlWidth = 256;
 }  // namespace
 
 const KindFacts* kindFacts(uint32_t fileType) {
-  return (fileType >= 1 && fileType <= 4) ? &kFacts[fileType] : nullptr;
+  return isContainerKind(fileType) ? &kFacts[fileType] : nullptr;
 }
 
 bool isOldLayout(const FileInfo& info) {

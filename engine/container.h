@@ -31,10 +31,9 @@ struct KindFacts {
   uint8_t highestFmt;
 };
 
-// Facts of kinds 1..4; null for any other code.
+// Facts of the container kinds; null for any other code.
 const KindFacts* kindFacts(uint32_t fileType);
 
-inline bool hasIdentity(uint32_t fileType) { return fileType >= 2 && fileType <= 4; }
 bool isOldLayout(const FileInfo& info);
 // Offset of the header CRC field, and the size of the common header.
 inline uint32_t headerCrcOffset(const FileInfo& info) { return isOldLayout(info) ? 790 : 792; }

@@ -16,6 +16,18 @@
 
 namespace vesk {
 
+// File type codes of the kinds held in the common container: catalogs,
+// language, type and FPT files (format files are text). Tables of the kinds
+// are indexed by the code; every kind but the catalog carries a resource
+// identity.
+constexpr uint32_t kFirstContainerKind = VeskFileCatalog;
+constexpr uint32_t kLastContainerKind = VeskFileFpt;
+constexpr size_t kKindTableSize = kLastContainerKind + 1;
+inline bool isContainerKind(uint32_t fileType) {
+  return fileType >= kFirstContainerKind && fileType <= kLastContainerKind;
+}
+inline bool hasIdentity(uint32_t fileType) { return fileType >= VeskFileLanguage && fileType <= kLastContainerKind; }
+
 // The kind's part of a handle. Its arrays() lists every index array of the
 // kind, so that the engine can move records when the header region grows.
 class KindPart {

@@ -9,16 +9,16 @@ namespace vesk {
 namespace {
 
 FileInfo* g_head = nullptr;
-const KindOps* g_kinds[5] = {};  // constant-initialized: safe to fill from static initializers
+const KindOps* g_kinds[kKindTableSize] = {};  // constant-initialized: safe to fill from static initializers
 
 }  // namespace
 
 void registerKind(const KindOps* ops) {
-  if (ops && ops->fileType >= 1 && ops->fileType <= 4) g_kinds[ops->fileType] = ops;
+  if (ops && isContainerKind(ops->fileType)) g_kinds[ops->fileType] = ops;
 }
 
 const KindOps* kindOps(uint32_t fileType) {
-  return (fileType >= 1 && fileType <= 4) ? g_kinds[fileType] : nullptr;
+  return isContainerKind(fileType) ? g_kinds[fileType] : nullptr;
 }
 
 ResultCode kindMismatch(uint32_t fileType) {

@@ -8,7 +8,6 @@
 #include "engine/record_bytes.h"
 
 using namespace vesk;
-using profiles::Group;
 
 namespace {
 

@@ -6,7 +6,6 @@
 #include "profiles/member_codec.h"
 
 using namespace vesk;
-using profiles::Group;
 
 namespace {
 

@@ -10,7 +10,6 @@
 #include "profiles/member_codec.h"
 
 using namespace vesk;
-using profiles::Group;
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/groups.h"
 #include "engine/index.h"
 #include "profiles/fpt_part.h"
 
@@ -72,8 +73,6 @@ RecordCompare keyCompare(FileInfo& info, uint16_t wanted);
 ResultCode locateProfile(FileInfo* info, uint32_t fptIndex, Profile* profile);
 
 // The member entries of a profile: NV slots 1..N, then CP slots 1..M.
-enum class Group { NV, CP };
-
 struct Entry {
   uint32_t slot = 0;   // 1-based within its group
   size_t pos = 0;      // body position of the entry length

@@ -6,7 +6,6 @@
 #include "profiles/member_codec.h"
 
 using namespace vesk;
-using profiles::Group;
 
 extern "C" ResultCode VESKAPI VeskGetFPTNV(FileInfo* pInfo, uint16_t FPTIndex, uint16_t NVIndex, char* pNVName,
                                           uint16_t* pNVNameLen, uint32_t* pMandatory, uint8_t* pResNmScope,

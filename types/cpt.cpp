@@ -9,7 +9,6 @@
 #include "typetree/tree.h"
 
 using namespace vesk;
-using types::Group;
 
 namespace {
 
@@ -20,7 +19,7 @@ ResultCode readCpt(FileInfo& info, uint32_t offset, uint16_t* pIndex, TypeTree**
   Record record;
   size_t end = 0;
   TypeTree* tree = nullptr;
-  VESK_TRY(types::readType(info, Group::Cpt, offset, &tree, &record, &end));
+  VESK_TRY(types::readType(info, Group::CP, offset, &tree, &record, &end));
   if (values.any()) {
     const ResultCode rc = types::readValueBlock(record.body, end, tree->root->size, values);
     if (rc != VeskOk) {
@@ -37,7 +36,7 @@ ResultCode readCpt(FileInfo& info, uint32_t offset, uint16_t* pIndex, TypeTree**
 
 extern "C" ResultCode VESKAPI VeskValidateCPT(FileInfo* pInfo, uint16_t index) {
   VESK_TRY(types::validate(pInfo));
-  return types::checkSlot(*pInfo, Group::Cpt, index);
+  return types::checkSlot(*pInfo, Group::CP, index);
 }
 
 extern "C" ResultCode VESKAPI VeskGetCPT(FileInfo* pInfo, uint16_t index, TypeTree** ppTypeTree,
@@ -45,7 +44,7 @@ extern "C" ResultCode VESKAPI VeskGetCPT(FileInfo* pInfo, uint16_t index, TypeTr
                                         uint16_t* pValLen) {
   VESK_GUARDED(
       VESK_TRY(types::validate(pInfo));
-      const ResultCode slot = types::checkSlot(*pInfo, Group::Cpt, index);
+      const ResultCode slot = types::checkSlot(*pInfo, Group::CP, index);
       if (slot != VeskOk && slot != VeskErrEmptyRecord) return slot;
       if (ppTypeTree == nullptr) return VeskErrParameter;
       const types::ValueOutputs values{pInheritable, ppMin, ppMax, ppInit, pValLen};
@@ -53,7 +52,7 @@ extern "C" ResultCode VESKAPI VeskGetCPT(FileInfo* pInfo, uint16_t index, TypeTr
       if (slot == VeskOk) return readCpt(*pInfo, types::part(*pInfo).cpt.primary[index], nullptr, ppTypeTree, values);
       VESK_TRY(emptyEntryResult(*pInfo));
       TypeTree* tree = nullptr;
-      VESK_TRY(types::makePlaceholder(*pInfo, Group::Cpt, index, &tree));
+      VESK_TRY(types::makePlaceholder(*pInfo, Group::CP, index, &tree));
       const ResultCode rc = types::placeholderValues(values);
       if (rc != VeskOk) {
         VeskFreeTypeTree(tree);
@@ -70,7 +69,7 @@ extern "C" ResultCode VESKAPI VeskGetCPTByName(FileInfo* pInfo, const char* name
       VESK_TRY(types::validate(pInfo));
       if (ppTypeTree == nullptr) return VeskErrParameter;
       uint32_t offset = 0;
-      VESK_TRY(types::findByName(*pInfo, Group::Cpt, name, &offset));
+      VESK_TRY(types::findByName(*pInfo, Group::CP, name, &offset));
       const types::ValueOutputs values{pInheritable, ppMin, ppMax, ppInit, pValLen};
       if (values.anyImage() && pValLen == nullptr) return VeskErrParameter;
       return readCpt(*pInfo, offset, pIndex, ppTypeTree, values););
@@ -82,23 +81,23 @@ extern "C" ResultCode VESKAPI VeskSetCPT(FileInfo* pInfo, uint16_t index, TypeTr
   VESK_GUARDED(
       VESK_TRY(types::validate(pInfo));
       if (!pInfo->modifiable) return VeskErrNotModifiable;
-      VESK_TRY(types::checkStore(*pInfo, Group::Cpt, index, pTypeTree));
+      VESK_TRY(types::checkStore(*pInfo, Group::CP, index, pTypeTree));
       if (pInit == nullptr || valLen == 0 || valLen != pTypeTree->root->size) return VeskErrParameter;
-      return types::storeType(*pInfo, Group::Cpt, index, pTypeTree,
+      return types::storeType(*pInfo, Group::CP, index, pTypeTree,
                               types::buildValueBlock(inheritable, pMin, pMax, pInit, valLen)););
 }
 
 extern "C" ResultCode VESKAPI VeskDeleteCPT(FileInfo* pInfo, uint16_t index) {
   VESK_GUARDED(
       VESK_TRY(types::validate(pInfo));
-      return types::deleteSlot(*pInfo, Group::Cpt, index););
+      return types::deleteSlot(*pInfo, Group::CP, index););
 }
 
 extern "C" ResultCode VESKAPI VeskFindEmptyCPT(FileInfo* pInfo, uint16_t* pIndex) {
   VESK_GUARDED(
       uint16_t answer = 0;
       ResultCode rc = types::validate(pInfo);
-      if (rc == VeskOk) rc = types::findEmptySlot(*pInfo, Group::Cpt, &answer);
+      if (rc == VeskOk) rc = types::findEmptySlot(*pInfo, Group::CP, &answer);
       if (pIndex != nullptr) *pIndex = answer;  // 0 on every failure, the handle check's included
       return rc;);
 }
@@ -106,11 +105,11 @@ extern "C" ResultCode VESKAPI VeskFindEmptyCPT(FileInfo* pInfo, uint16_t* pIndex
 extern "C" ResultCode VESKAPI VeskGetCPTObsolete(FileInfo* pInfo, uint16_t index, uint8_t* pObsolete) {
   VESK_GUARDED(
       VESK_TRY(types::validate(pInfo));
-      return types::getObsolete(*pInfo, Group::Cpt, index, pObsolete););
+      return types::getObsolete(*pInfo, Group::CP, index, pObsolete););
 }
 
 extern "C" ResultCode VESKAPI VeskSetCPTObsolete(FileInfo* pInfo, uint16_t index) {
   VESK_GUARDED(
       VESK_TRY(types::validate(pInfo));
-      return types::setObsolete(*pInfo, Group::Cpt, index););
+      return types::setObsolete(*pInfo, Group::CP, index););
 }

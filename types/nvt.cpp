@@ -5,26 +5,25 @@
 #include "types/slots.h"
 
 using namespace vesk;
-using types::Group;
 
 extern "C" ResultCode VESKAPI VeskValidateNVT(FileInfo* pInfo, uint16_t index) {
   VESK_TRY(types::validate(pInfo));
-  return types::checkSlot(*pInfo, Group::Nvt, index);
+  return types::checkSlot(*pInfo, Group::NV, index);
 }
 
 extern "C" ResultCode VESKAPI VeskGetNVT(FileInfo* pInfo, uint16_t index, TypeTree** ppTypeTree) {
   VESK_GUARDED(
       VESK_TRY(types::validate(pInfo));
-      const ResultCode slot = types::checkSlot(*pInfo, Group::Nvt, index);
+      const ResultCode slot = types::checkSlot(*pInfo, Group::NV, index);
       if (slot != VeskOk && slot != VeskErrEmptyRecord) return slot;
       if (ppTypeTree == nullptr) return VeskErrParameter;
       if (slot == VeskErrEmptyRecord) {
         VESK_TRY(emptyEntryResult(*pInfo));
-        return types::makePlaceholder(*pInfo, Group::Nvt, index, ppTypeTree);
+        return types::makePlaceholder(*pInfo, Group::NV, index, ppTypeTree);
       }
       Record record;
       size_t end = 0;
-      return types::readType(*pInfo, Group::Nvt, types::part(*pInfo).nvt.primary[index], ppTypeTree, &record,
+      return types::readType(*pInfo, Group::NV, types::part(*pInfo).nvt.primary[index], ppTypeTree, &record,
                              &end););
 }
 
@@ -34,11 +33,11 @@ extern "C" ResultCode VESKAPI VeskGetNVTByName(FileInfo* pInfo, const char* name
       VESK_TRY(types::validate(pInfo));
       if (ppTypeTree == nullptr) return VeskErrParameter;
       uint32_t offset = 0;
-      VESK_TRY(types::findByName(*pInfo, Group::Nvt, name, &offset));
+      VESK_TRY(types::findByName(*pInfo, Group::NV, name, &offset));
       Record record;
       size_t end = 0;
       TypeTree* tree = nullptr;
-      VESK_TRY(types::readType(*pInfo, Group::Nvt, offset, &tree, &record, &end));
+      VESK_TRY(types::readType(*pInfo, Group::NV, offset, &tree, &record, &end));
       *ppTypeTree = tree;
       if (pIndex != nullptr) *pIndex = static_cast<uint16_t>(record.key);
       return VeskOk;);
@@ -48,21 +47,21 @@ extern "C" ResultCode VESKAPI VeskSetNVT(FileInfo* pInfo, uint16_t index, TypeTr
   VESK_GUARDED(
       VESK_TRY(types::validate(pInfo));
       if (!pInfo->modifiable) return VeskErrNotModifiable;
-      VESK_TRY(types::checkStore(*pInfo, Group::Nvt, index, pTypeTree));
-      return types::storeType(*pInfo, Group::Nvt, index, pTypeTree, {}););
+      VESK_TRY(types::checkStore(*pInfo, Group::NV, index, pTypeTree));
+      return types::storeType(*pInfo, Group::NV, index, pTypeTree, {}););
 }
 
 extern "C" ResultCode VESKAPI VeskDeleteNVT(FileInfo* pInfo, uint16_t index) {
   VESK_GUARDED(
       VESK_TRY(types::validate(pInfo));
-      return types::deleteSlot(*pInfo, Group::Nvt, index););
+      return types::deleteSlot(*pInfo, Group::NV, index););
 }
 
 extern "C" ResultCode VESKAPI VeskFindEmptyNVT(FileInfo* pInfo, uint16_t* pIndex) {
   VESK_GUARDED(
       uint16_t answer = 0;
       ResultCode rc = types::validate(pInfo);
-      if (rc == VeskOk) rc = types::findEmptySlot(*pInfo, Group::Nvt, &answer);
+      if (rc == VeskOk) rc = types::findEmptySlot(*pInfo, Group::NV, &answer);
       if (pIndex != nullptr) *pIndex = answer;  // 0 on every failure, the handle check's included
       return rc;);
 }
@@ -70,11 +69,11 @@ extern "C" ResultCode VESKAPI VeskFindEmptyNVT(FileInfo* pInfo, uint16_t* pIndex
 extern "C" ResultCode VESKAPI VeskGetNVTObsolete(FileInfo* pInfo, uint16_t index, uint8_t* pObsolete) {
   VESK_GUARDED(
       VESK_TRY(types::validate(pInfo));
-      return types::getObsolete(*pInfo, Group::Nvt, index, pObsolete););
+      return types::getObsolete(*pInfo, Group::NV, index, pObsolete););
 }
 
 extern "C" ResultCode VESKAPI VeskSetNVTObsolete(FileInfo* pInfo, uint16_t index) {
   VESK_GUARDED(
       VESK_TRY(types::validate(pInfo));
-      return types::setObsolete(*pInfo, Group::Nvt, index););
+      return types::setObsolete(*pInfo, Group::NV, index););
 }

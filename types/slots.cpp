@@ -53,7 +53,7 @@ std::string storedNameOf(const TypeTree* tree) {
 }  // namespace
 
 std::string namePrefix(const FileInfo& info, Group g) {
-  return std::string(1, markerLetter(info)) + (g == Group::Nvt ? "NVT" : "CPT");
+  return std::string(1, markerLetter(info)) + (g == Group::NV ? "NVT" : "CPT");
 }
 
 ResultCode checkSlot(FileInfo& info, Group g, uint16_t index) {

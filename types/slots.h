@@ -9,17 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "engine/groups.h"
 #include "engine/record_bytes.h"
 #include "types/type_part.h"
 
 namespace vesk::types {
 
-enum class Group { Nvt, Cpt };
-
-inline SlotGroup& slotGroup(FileInfo& info, Group g) { return g == Group::Nvt ? part(info).nvt : part(info).cpt; }
+inline SlotGroup& slotGroup(FileInfo& info, Group g) { return g == Group::NV ? part(info).nvt : part(info).cpt; }
 // 250 NVT slots in a file of scope 0, 65000 otherwise.
 inline uint32_t slotLimit(const FileInfo& info, Group g) {
-  return g == Group::Nvt && info.scope == 0 ? kStandardNvtLimit : kGroupLimit;
+  return g == Group::NV && info.scope == 0 ? kStandardNvtLimit : kGroupLimit;
 }
 // "SNVT", "UNVT", "SCPT" or "UCPT": the four characters the file hands back
 // in front of every stored name.

@@ -44,8 +44,8 @@ ResultCode create(FileInfo& info) {
   TypePart& p = part(info);
   info.headerLength += hasEmptyCounts(info) ? kKindPartSizeEmpties : kKindPartSize;
   p.kindInfoPending = true;
-  VESK_TRY(growIndexGroup(info, {&p.nvt.primary, &p.nvt.names}, slotLimit(info, Group::Nvt)));
-  VESK_TRY(growIndexGroup(info, {&p.cpt.primary, &p.cpt.names}, slotLimit(info, Group::Cpt)));
+  VESK_TRY(growIndexGroup(info, {&p.nvt.primary, &p.nvt.names}, slotLimit(info, Group::NV)));
+  VESK_TRY(growIndexGroup(info, {&p.cpt.primary, &p.cpt.names}, slotLimit(info, Group::CP)));
   return growIndexGroup(info, {&p.sets, &p.setTags, &p.setFiles}, kGroupLimit);
 }
 
