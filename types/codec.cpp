@@ -1,15 +1,16 @@
-// The type record codec (layout in codec.h). The encoder scans the tree with
-// the public scan calls and writes one entry per node; the decoder reads the
-// entries back and builds the tree with the construction calls, presenting
-// the extended kinds in their substitute shapes to handles that did not
-// declare they understand them.
+// The type record codec (layout in codec.h). The encoder scans the tree and
+// writes one entry per node; the decoder reads the entries back and builds
+// the tree node by node, presenting the extended kinds in their substitute
+// shapes to handles that did not declare they understand them. Both work
+// through the tree interface (typetree/typetree.h).
 #include "types/codec.h"
 
+#include <string_view>
 
-#include "types/limit_block.h"
 #include "engine/record_bytes.h"
+#include "types/limit_block.h"
 #include "types/type_part.h"
-#include "typetree/tree.h"
+#include "typetree/typetree.h"
 
 namespace vesk::types {
 namespace {
@@ -18,43 +19,29 @@ using namespace vesk::typetree;
 
 // ---- encoder ----
 
-struct ScannedNode {
-  uint32_t kind = 0;
-  uint16_t size = 0;
-  char name[kMaxStoredName + 1] = {};
-  uint8_t scopes[3] = {};
-  uint32_t indexes[3] = {};
-};
-
-// The details calls answer VeskErrIncomplete while a scan is under way.
-ResultCode scanned(ResultCode rc) { return rc == VeskErrIncomplete ? VeskOk : (rc == VeskOk ? VeskErrInternal : rc); }
-
-ResultCode writeIntDetails(FileInfo& info, TypeTree* t, uint32_t kind, RecordWriter& w) {
+ResultCode writeIntDetails(FileInfo& info, const Node* node, RecordWriter& w) {
   IntShape shape;
-  shape.kind = kind;
+  shape.kind = node->kind;
   IntLimits l;
-  if (kind == kEnum) {
-    uint8_t scope = 0;
-    uint16_t index = 0;
-    VESK_TRY(scanned(VeskGetEnumDetails(t, &scope, &index, &l.minValid, &l.maxValid)));
-    w.u8(scope);
-    w.u16(index);
-  } else if (kind == kBitfield) {
-    uint8_t size = 0, offset = 0;
-    uint32_t sign = 0;
-    VESK_TRY(scanned(VeskGetBitfieldDetails(t, &size, &offset, &sign, &l.minValid, &l.maxValid, &l.scaleA,
-                                            &l.scaleB, &l.scaleC)));
-    shape.bitfSize = size;
-    shape.bitfSigned = sign != 0;
-    shape.scaled = true;
-    w.u8((sign != 0 ? 0x80u : 0u) | ((offset & 7u) << 4) | (size & 0x0Fu));
+  l.minValid = node->minValid;
+  l.maxValid = node->maxValid;
+  if (node->kind == kEnum) {
+    w.u8(node->enumScope);
+    w.u16(node->enumIndex);
   } else {
-    uint8_t present = 0;
-    VESK_TRY(scanned(VeskGetScalarDetails(t, &l.minValid, &l.maxValid, &l.scaleA, &l.scaleB, &l.scaleC)));
-    VESK_TRY(scanned(VeskGetScalarInvalidValue(t, &present, &l.invalidValue)));
-    l.invalidValuePresent = present;
+    l.scaleA = node->scaleA;
+    l.scaleB = node->scaleB;
+    l.scaleC = node->scaleC;
     shape.scaled = true;
-    shape.invalidField = hasObsoleteByte(info);
+    if (node->kind == kBitfield) {
+      shape.bitfSize = node->bitfSize;
+      shape.bitfSigned = node->bitfSigned != 0;
+      w.u8((node->bitfSigned != 0 ? 0x80u : 0u) | ((node->bitfOffset & 7u) << 4) | (node->bitfSize & 0x0Fu));
+    } else {
+      l.invalidValuePresent = node->invalidValuePresent != 0 ? 1 : 0;
+      if (l.invalidValuePresent != 0) l.invalidValue = node->invalidValue;
+      shape.invalidField = hasObsoleteByte(info);
+    }
   }
   writeIntBlock(w, shape, l);
   return VeskOk;
@@ -62,48 +49,33 @@ ResultCode writeIntDetails(FileInfo& info, TypeTree* t, uint32_t kind, RecordWri
 
 // Writes the details of the node just read. *elementNext is set for an
 // array, whose element entry follows without a name.
-ResultCode writeDetails(FileInfo& info, TypeTree* t, const ScannedNode& n, RecordWriter& w, bool* elementNext) {
-  switch (n.kind) {
-    case kStruct: case kUnion: {
-      uint16_t fields = 0;
-      VESK_TRY(scanned(VeskGetStructUnionDetails(t, &fields)));
-      w.u16(fields);
+ResultCode writeDetails(FileInfo& info, TypeTree* t, Node* node, RecordWriter& w, bool* elementNext) {
+  switch (node->kind) {
+    case kStruct: case kUnion:
+      w.u16(node->numFields);
       return VeskOk;
-    }
-    case kArray: {
+    case kArray:
       // A single visit: the element is described once, whatever the count.
-      uint16_t elements = 0;
-      VESK_TRY(scanned(VeskGetArrayDetails(t, 0, &elements)));
-      w.u16(elements);
+      chooseElementVisits(t, node, false);
+      w.u16(node->numElements);
       *elementNext = true;
       return VeskOk;
-    }
-    case kReference: {
+    case kReference:
       // The entry keeps one byte of the size: a larger reference would read
       // back with different sizes and offsets, so it is refused.
-      if (n.size > 0xFF) return VeskErrParameter;
-      uint8_t scope = 0;
-      uint16_t index = 0;
-      VESK_TRY(scanned(VeskGetReferenceDetails(t, &scope, &index)));
-      w.u8(scope);
-      w.u16(index);
-      w.u8(n.size);
+      if (node->size > 0xFF) return VeskErrParameter;
+      w.u8(node->typeScope);
+      w.u16(node->typeIndex);
+      w.u8(node->size);
       return VeskOk;
-    }
-    case kFloat: {
-      float lo = 0, hi = 0;
-      VESK_TRY(scanned(VeskGetFloatDetails(t, &lo, &hi)));
-      writeFloatBlock(w, lo, hi);
+    case kFloat:
+      writeFloatBlock(w, node->floatMinValid, node->floatMaxValid);
       return VeskOk;
-    }
-    case kDoubleFloat: {
-      double lo = 0, hi = 0;
-      VESK_TRY(scanned(VeskGetDoubleFloatDetails(t, &lo, &hi)));
-      writeDoubleBlock(w, lo, hi);
+    case kDoubleFloat:
+      writeDoubleBlock(w, node->doubleMinValid, node->doubleMaxValid);
       return VeskOk;
-    }
     default:
-      if (n.kind == kEnum || n.kind == kBitfield || isScalar(n.kind)) return writeIntDetails(info, t, n.kind, w);
+      if (node->kind == kEnum || node->kind == kBitfield || isScalar(node->kind)) return writeIntDetails(info, node, w);
       return VeskOk;  // no details for any other kind
   }
 }
@@ -121,16 +93,18 @@ struct Entry {
 // completes the tree.
 bool building(ResultCode rc) { return rc == VeskErrIncomplete; }
 
+// A stored name ends at its first zero byte, as a name handed to the
+// construction calls does.
 ResultCode newNode(uint32_t kind, const std::string& name, const uint8_t* scopes, const uint32_t* indexes,
-                   TypeTree** t) {
-  return VeskNewTypeTreeNode(kind, name.c_str(), scopes[0], indexes[0], scopes[1], indexes[1], scopes[2],
-                             indexes[2], t);
+                   TypeTree* t) {
+  const NodeStrings strings{scopes[0], indexes[0], scopes[1], indexes[1], scopes[2], indexes[2]};
+  return addNode(t, kind, name.c_str(), strings);
 }
 
 // The 8-byte stand-in for a double float: an array of 8 unsigned short int,
 // named as the double where it is a field, or wrapped in a struct holding
 // the array "data" where an array cannot stand (the root, an array's element).
-ResultCode makeDoubleSubstitute(const Entry& e, bool asField, TypeTree** t) {
+ResultCode makeDoubleSubstitute(const Entry& e, bool asField, TypeTree* t) {
   static const uint8_t kNoScopes[3] = {};
   static const uint32_t kNoIndexes[3] = {};
   ResultCode rc = VeskErrIncomplete;
@@ -138,16 +112,16 @@ ResultCode makeDoubleSubstitute(const Entry& e, bool asField, TypeTree** t) {
     rc = newNode(kArray, e.name, e.scopes, e.indexes, t);
   } else {
     rc = newNode(kStruct, e.name, e.scopes, e.indexes, t);
-    if (building(rc)) rc = VeskSetStructUnionDetails(*t, 1);
+    if (building(rc)) rc = setStructUnionDetails(t, 1);
     if (building(rc)) rc = newNode(kArray, "data", kNoScopes, kNoIndexes, t);
   }
-  if (building(rc)) rc = VeskSetArrayDetails(*t, 8);
+  if (building(rc)) rc = setArrayDetails(t, 8);
   if (building(rc)) rc = newNode(kUnsignedShort, "", kNoScopes, kNoIndexes, t);
-  if (building(rc)) rc = VeskSetScalarDetails(*t, 0, 255, 1, 0, 0);
+  if (building(rc)) rc = setScalarDetails(t, 0, 255, 1, 0, 0);
   return rc;
 }
 
-ResultCode decodeInt(FileInfo& info, RecordCursor& c, const Entry& e, uint32_t kind, TypeTree** t) {
+ResultCode decodeInt(FileInfo& info, RecordCursor& c, const Entry& e, uint32_t kind, TypeTree* t) {
   IntShape shape;
   shape.kind = kind;
   uint8_t enumScope = 0, packed = 0;
@@ -170,30 +144,30 @@ ResultCode decodeInt(FileInfo& info, RecordCursor& c, const Entry& e, uint32_t k
   const bool substitute = kind == kUnsignedQuad && !p.awareUnsignedQuad;
   ResultCode rc = newNode(substitute ? kSignedQuad : kind, e.name, e.scopes, e.indexes, t);
   if (!building(rc)) return rc;
-  if (kind == kEnum) return VeskSetEnumDetails(*t, enumScope, enumIndex, l.minValid, l.maxValid);
+  if (kind == kEnum) return setEnumDetails(t, enumScope, enumIndex, l.minValid, l.maxValid);
   if (kind == kBitfield) {
-    return VeskSetBitfieldDetails(*t, shape.bitfSize, (packed >> 4) & 7u, shape.bitfSigned ? 1 : 0, l.minValid,
+    return setBitfieldDetails(t, shape.bitfSize, (packed >> 4) & 7u, shape.bitfSigned ? 1 : 0, l.minValid,
                                   l.maxValid, l.scaleA, l.scaleB, l.scaleC);
   }
   // A signed quad int standing in for an unsigned one shows nothing of the
   // stored limits: they would not mean the same numbers.
-  if (substitute) return VeskSetScalarDetails(*t, INT32_MIN, INT32_MAX, 1, 0, 0);
+  if (substitute) return setScalarDetails(t, INT32_MIN, INT32_MAX, 1, 0, 0);
   if (l.invalidValuePresent != 0) {
-    rc = VeskSetScalarInvalidValue(*t, l.invalidValue);
+    rc = setScalarInvalidValue(t, l.invalidValue);
     if (rc != VeskOk) return rc;
   }
-  return VeskSetScalarDetails(*t, l.minValid, l.maxValid, l.scaleA, l.scaleB, l.scaleC);
+  return setScalarDetails(t, l.minValid, l.maxValid, l.scaleA, l.scaleB, l.scaleC);
 }
 
 // Reads the details of one entry and makes its node (or its substitute).
-ResultCode decodeNode(FileInfo& info, RecordCursor& c, const Entry& e, const Node* parent, TypeTree** t) {
+ResultCode decodeNode(FileInfo& info, RecordCursor& c, const Entry& e, const Node* parent, TypeTree* t) {
   switch (e.kind) {
     case kStruct: case kUnion: case kArray: {
       const uint16_t n = c.u16();
       if (!c.ok()) return VeskErrInternal;
       ResultCode rc = newNode(e.kind, e.name, e.scopes, e.indexes, t);
       if (!building(rc)) return rc;
-      return e.kind == kArray ? VeskSetArrayDetails(*t, n) : VeskSetStructUnionDetails(*t, n);
+      return e.kind == kArray ? setArrayDetails(t, n) : setStructUnionDetails(t, n);
     }
     case kReference: {
       const uint8_t scope = c.u8();
@@ -201,13 +175,13 @@ ResultCode decodeNode(FileInfo& info, RecordCursor& c, const Entry& e, const Nod
       const uint8_t size = c.u8();
       if (!c.ok()) return VeskErrInternal;
       ResultCode rc = newNode(kReference, e.name, e.scopes, e.indexes, t);
-      return building(rc) ? VeskSetReferenceDetails(*t, scope, index, size) : rc;
+      return building(rc) ? setReferenceDetails(t, scope, index, size) : rc;
     }
     case kFloat: {
       float lo = 0, hi = 0;
       if (!readFloatBlock(c, &lo, &hi)) return VeskErrInternal;
       ResultCode rc = newNode(kFloat, e.name, e.scopes, e.indexes, t);
-      return building(rc) ? VeskSetFloatDetails(*t, lo, hi) : rc;
+      return building(rc) ? setFloatDetails(t, lo, hi) : rc;
     }
     case kDoubleFloat: {
       double lo = 0, hi = 0;
@@ -216,7 +190,7 @@ ResultCode decodeNode(FileInfo& info, RecordCursor& c, const Entry& e, const Nod
         return makeDoubleSubstitute(e, parent != nullptr && isStructOrUnion(parent->kind), t);
       }
       ResultCode rc = newNode(kDoubleFloat, e.name, e.scopes, e.indexes, t);
-      return building(rc) ? VeskSetDoubleFloatDetails(*t, lo, hi) : rc;
+      return building(rc) ? setDoubleFloatDetails(t, lo, hi) : rc;
     }
     default:
       if (e.kind == kEnum || e.kind == kBitfield || isScalar(e.kind)) return decodeInt(info, c, e, e.kind, t);
@@ -224,12 +198,12 @@ ResultCode decodeNode(FileInfo& info, RecordCursor& c, const Entry& e, const Nod
   }
 }
 
-ResultCode decodeEntries(FileInfo& info, const std::string& prefix, RecordCursor& c, TypeTree** t) {
+ResultCode decodeEntries(FileInfo& info, const std::string& prefix, RecordCursor& c, TypeTree* t) {
   // Every entry takes at least 13 bytes of the record, so a body of at most
   // 65535 bytes ends the loop after a bounded number of nodes, whatever the
   // counts inside it claim.
   for (bool first = true;; first = false) {
-    const Node* parent = (*t != nullptr && (*t)->state == AwaitingChild) ? (*t)->current : nullptr;
+    const Node* parent = t->state == AwaitingChild ? t->current : nullptr;
     Entry e;
     if (parent == nullptr || parent->kind != kArray) {
       e.name = c.shortString();
@@ -250,7 +224,7 @@ ResultCode decodeEntries(FileInfo& info, const std::string& prefix, RecordCursor
 }  // namespace
 
 ResultCode encodeType(FileInfo& info, uint16_t index, TypeTree* tree, EncodedType* out) {
-  VESK_TRY(VeskScanTypeTree(tree, nullptr, nullptr));
+  VESK_TRY(startScan(tree));
   out->bytes.clear();
   out->storedName.clear();
   RecordWriter w(&out->bytes);
@@ -259,32 +233,32 @@ ResultCode encodeType(FileInfo& info, uint16_t index, TypeTree* tree, EncodedTyp
   if (hasObsoleteByte(info)) w.u8(0);
   bool first = true, elementNext = false;
   for (;;) {
-    ScannedNode n;
-    uint16_t nameLen = sizeof n.name;
-    uint16_t offset = 0;
-    const ResultCode rc = VeskReadTypeTreeNode(tree, &n.kind, &offset, &n.size, n.name, &nameLen, &n.scopes[0],
-                                               &n.indexes[0], &n.scopes[1], &n.indexes[1], &n.scopes[2],
-                                               &n.indexes[2]);
+    Node* node = nullptr;
+    const ResultCode rc = readNext(tree, &node);
     if (rc == VeskErrNoMoreNodes) break;
-    // An element's displayed name (the array's name and "[n]") is not
-    // stored, so its length cannot stop the encoding.
-    if (rc != VeskErrIncomplete && !(rc == VeskErrTruncated && elementNext)) return rc;
+    VESK_TRY(rc);
+    NameBuffer buffer;
+    const std::string_view name = displayedName(node, buffer);
+    // A name longer than a record holds is refused; an element's displayed
+    // name (the array's name and "[n]") is not stored, so it cannot be.
+    if (name.size() > kMaxStoredName && !elementNext) return VeskErrTruncated;
     if (first) {
-      w.u16(n.size);
-      const std::string name(n.name);
-      out->storedName = name.size() > 4 ? name.substr(4) : std::string();
+      w.u16(node->size);
+      out->storedName = name.size() > 4 ? std::string(name.substr(4)) : std::string();
       w.shortString(out->storedName);
     } else if (!elementNext) {
-      w.shortString(n.name);
+      w.shortString(name);
     }
     first = false;
     elementNext = false;
+    const uint8_t scopes[3] = {node->resNmScope, node->resCmtScope, node->resUntScope};
+    const uint32_t indexes[3] = {node->resNmIndex, node->resCmtIndex, node->resUntIndex};
     for (int i = 0; i < 3; ++i) {
-      w.u8(n.scopes[i]);
-      w.u24(n.indexes[i]);
+      w.u8(scopes[i]);
+      w.u24(indexes[i]);
     }
-    w.u8(n.kind);
-    VESK_TRY(writeDetails(info, tree, n, w, &elementNext));
+    w.u8(node->kind);
+    VESK_TRY(writeDetails(info, tree, node, w, &elementNext));
   }
   return VeskOk;
 }
@@ -293,13 +267,9 @@ ResultCode decodeType(FileInfo& info, const std::string& prefix, const std::vect
                       size_t* end) {
   RecordCursor c(body.data(), body.size());
   if (!c.skip(storedNameAt(info))) return VeskErrInternal;  // obsolete byte and type size; the size is not used
-  TypeTree* tree = nullptr;
-  const ResultCode rc = decodeEntries(info, prefix, c, &tree);
-  if (rc != VeskOk) {
-    if (tree != nullptr) VeskFreeTypeTree(tree);
-    return rc;
-  }
-  *out = tree;
+  TreeHandle tree(newTree());
+  VESK_TRY(decodeEntries(info, prefix, c, tree.get()));
+  *out = tree.release();
   *end = c.pos();
   return VeskOk;
 }

@@ -6,7 +6,7 @@
 #include "base/guard.h"
 #include "types/cpt_values.h"
 #include "types/slots.h"
-#include "typetree/tree.h"
+#include "typetree/typetree.h"
 
 using namespace vesk;
 
@@ -18,16 +18,11 @@ ResultCode readCpt(FileInfo& info, uint32_t offset, uint16_t* pIndex, TypeTree**
                    const types::ValueOutputs& values) {
   Record record;
   size_t end = 0;
-  TypeTree* tree = nullptr;
-  VESK_TRY(types::readType(info, Group::CP, offset, &tree, &record, &end));
-  if (values.any()) {
-    const ResultCode rc = types::readValueBlock(record.body, end, tree->root->size, values);
-    if (rc != VeskOk) {
-      VeskFreeTypeTree(tree);
-      return rc;
-    }
-  }
-  *ppTypeTree = tree;
+  TypeTree* read = nullptr;
+  VESK_TRY(types::readType(info, Group::CP, offset, &read, &record, &end));
+  typetree::TreeHandle tree(read);
+  if (values.any()) VESK_TRY(types::readValueBlock(record.body, end, typetree::typeSize(read), values));
+  *ppTypeTree = tree.release();
   if (pIndex != nullptr) *pIndex = static_cast<uint16_t>(record.key);
   return VeskOk;
 }
@@ -51,14 +46,11 @@ extern "C" ResultCode VESKAPI VeskGetCPT(FileInfo* pInfo, uint16_t index, TypeTr
       if (values.anyImage() && pValLen == nullptr) return VeskErrParameter;  // for a placeholder too
       if (slot == VeskOk) return readCpt(*pInfo, types::part(*pInfo).cpt.primary[index], nullptr, ppTypeTree, values);
       VESK_TRY(emptyEntryResult(*pInfo));
-      TypeTree* tree = nullptr;
-      VESK_TRY(types::makePlaceholder(*pInfo, Group::CP, index, &tree));
-      const ResultCode rc = types::placeholderValues(values);
-      if (rc != VeskOk) {
-        VeskFreeTypeTree(tree);
-        return rc;
-      }
-      *ppTypeTree = tree;
+      TypeTree* made = nullptr;
+      VESK_TRY(types::makePlaceholder(*pInfo, Group::CP, index, &made));
+      typetree::TreeHandle tree(made);
+      VESK_TRY(types::placeholderValues(values));
+      *ppTypeTree = tree.release();
       return VeskOk;);
 }
 

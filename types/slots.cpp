@@ -9,7 +9,7 @@
 #include "engine/container.h"
 #include "engine/record_io.h"
 #include "types/codec.h"
-#include "typetree/tree.h"
+#include "typetree/typetree.h"
 
 namespace vesk::types {
 namespace {
@@ -46,8 +46,8 @@ RecordCompare storedNameOrder(FileInfo& info, const std::string& key) {
 }
 
 std::string storedNameOf(const TypeTree* tree) {
-  const std::string& name = tree->root->name;
-  return name.size() > 4 ? name.substr(4) : std::string();
+  const std::string_view name = typetree::rootName(tree);
+  return name.size() > 4 ? std::string(name.substr(4)) : std::string();
 }
 
 }  // namespace
@@ -62,14 +62,11 @@ ResultCode checkSlot(FileInfo& info, Group g, uint16_t index) {
 
 ResultCode makePlaceholder(const FileInfo& info, Group g, uint16_t index, TypeTree** out) {
   const std::string name = namePrefix(info, g) + "empty" + std::to_string(index) + "~";
-  TypeTree* tree = nullptr;
-  ResultCode rc = VeskNewTypeTreeNode(typetree::kUnsignedShort, name.c_str(), 0, 0, 0, 0, 0, 0, &tree);
-  if (rc == VeskErrIncomplete) rc = VeskSetScalarDetails(tree, 0, 255, 1, 0, 0);
-  if (rc != VeskOk) {
-    if (tree != nullptr) VeskFreeTypeTree(tree);
-    return rc == VeskErrIncomplete ? VeskErrInternal : rc;
-  }
-  *out = tree;
+  typetree::TreeHandle tree(typetree::newTree());
+  ResultCode rc = typetree::addNode(tree.get(), typetree::kUnsignedShort, name, {});
+  if (rc == VeskErrIncomplete) rc = typetree::setScalarDetails(tree.get(), 0, 255, 1, 0, 0);
+  if (rc != VeskOk) return rc == VeskErrIncomplete ? VeskErrInternal : rc;
+  *out = tree.release();
   return VeskOk;
 }
 
@@ -92,7 +89,7 @@ ResultCode readType(FileInfo& info, Group g, uint32_t offset, TypeTree** out, Re
 ResultCode checkStore(FileInfo& info, Group g, uint16_t index, TypeTree* tree) {
   VESK_TRY(typetree::validate(tree));
   if (!typetree::isComplete(tree) || tree->root == nullptr) return VeskErrSequence;
-  if ((tree->hasUnsignedQuad != 0 || tree->hasDoubleFloat != 0) && !holdsExtendedTypes(info)) {
+  if (typetree::holdsExtendedKinds(tree) && !holdsExtendedTypes(info)) {
     return VeskErrFormatVersion;
   }
   const SlotGroup& s = slotGroup(info, g);

@@ -1,9 +1,7 @@
 // Making nodes and freeing trees. A tree is built in pre-order: each node is
 // made, then given its details; an aggregate's children follow it.
-#include <memory>
-
 #include "base/guard.h"
-#include "typetree/build.h"
+#include "typetree/typetree.h"
 
 using namespace vesk::typetree;
 
@@ -19,25 +17,8 @@ extern "C" ResultCode VESKAPI VeskNewTypeTreeNode(uint32_t newNodeType, const ch
     } else {
       VESK_TRY(validate(*ppTypeTree));
     }
-    TypeTree* tree = *ppTypeTree;
-    if (tree->state != Fresh && tree->state != AwaitingChild) return VeskErrSequence;
-    Node* parent = tree->state == Fresh ? nullptr : tree->current;
-
-    auto node = std::make_unique<Node>();
-    if (name != nullptr) node->name = name;  // a null name is an empty one
-    VESK_TRY(checkNewKind(newNodeType, parent));
-    node->kind = newNodeType;
-    node->resNmScope = static_cast<uint8_t>(resNmScope);
-    node->resNmIndex = resNmIndex;
-    node->resCmtScope = static_cast<uint8_t>(resCmtScope);
-    node->resCmtIndex = resCmtIndex;
-    node->resUntScope = static_cast<uint8_t>(resUntScope);
-    node->resUntIndex = resUntIndex;
-    VESK_TRY(linkNewNode(tree, node.get(), parent));
-
-    tree->current = node.release();
-    tree->state = AwaitingDetails;
-    return VeskErrIncomplete;
+    const NodeStrings strings{resNmScope, resNmIndex, resCmtScope, resCmtIndex, resUntScope, resUntIndex};
+    return addNode(*ppTypeTree, newNodeType, name != nullptr ? name : "", strings);  // a null name is an empty one
   );
 }
 

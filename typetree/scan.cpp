@@ -3,18 +3,15 @@
 // string references; the details calls of its kind report the rest.
 #include "base/copyout.h"
 #include "base/guard.h"
-#include "typetree/walk.h"
+#include "typetree/typetree.h"
 
 using namespace vesk::typetree;
 
 extern "C" ResultCode VESKAPI VeskScanTypeTree(TypeTree* pTypeTree, uint16_t* pTypeSize, uint32_t* pHasRefs) {
   VESK_GUARDED(
     VESK_TRY(validate(pTypeTree));
-    if (!isComplete(pTypeTree)) return VeskErrSequence;
-    pTypeTree->current = nullptr;
-    pTypeTree->scanOffset = 0;
-    pTypeTree->state = Scanning;
-    if (pTypeSize != nullptr) *pTypeSize = pTypeTree->root != nullptr ? pTypeTree->root->size : 0;
+    VESK_TRY(startScan(pTypeTree));
+    if (pTypeSize != nullptr) *pTypeSize = typeSize(pTypeTree);
     if (pHasRefs != nullptr) *pHasRefs = pTypeTree->referenceCount != 0 ? 1 : 0;
     return VeskOk;
   );
@@ -27,8 +24,8 @@ extern "C" ResultCode VESKAPI VeskReadTypeTreeNode(TypeTree* pTypeTree, uint32_t
                                                    uint32_t* pResUntIndex) {
   VESK_GUARDED(
     VESK_TRY(validate(pTypeTree));
-    VESK_TRY(moveToNext(pTypeTree));
-    const Node* node = pTypeTree->current;
+    Node* node = nullptr;
+    VESK_TRY(readNext(pTypeTree, &node));
     if (pNodeType != nullptr) *pNodeType = node->kind;
     if (pTypeOffset != nullptr) *pTypeOffset = reportedOffset(pTypeTree, node);
     if (pTypeSize != nullptr) *pTypeSize = node->size;

@@ -1,82 +1,36 @@
-// The details calls of construction: one per node, for the kind of the node
-// that awaits its details. A leaf's details complete it; an aggregate's
-// details open it for its children.
+// The exported details calls of construction: frames over the tree
+// interface (typetree.h).
 #include "base/guard.h"
-#include "typetree/build.h"
+#include "typetree/typetree.h"
 
 using namespace vesk::typetree;
-
-namespace {
-
-// The node awaiting the details of a kind this call serves, or null.
-template <class Accepts>
-Node* awaiting(TypeTree* tree, Accepts accepts) {
-  if (tree->state != AwaitingDetails || tree->current == nullptr || !accepts(tree->current->kind)) return nullptr;
-  return tree->current;
-}
-
-bool isKind(uint32_t kind, uint32_t wanted) { return kind == wanted; }
-
-uint16_t scalarSize(uint32_t kind) {
-  if (kind == kSignedLong || kind == kUnsignedLong) return 2;
-  if (kind == kSignedQuad || kind == kUnsignedQuad) return 4;
-  return 1;
-}
-
-void setLimits(Node* node, int32_t minValid, int32_t maxValid, int32_t scaleA, int32_t scaleB, int32_t scaleC) {
-  node->minValid = minValid;
-  node->maxValid = maxValid;
-  node->scaleA = static_cast<uint16_t>(scaleA);
-  node->scaleB = static_cast<uint16_t>(scaleB);
-  node->scaleC = static_cast<uint16_t>(scaleC);
-}
-
-}  // namespace
 
 extern "C" ResultCode VESKAPI VeskSetScalarDetails(TypeTree* pTypeTree, int32_t minValid, int32_t maxValid,
                                                    int32_t scaleA, int32_t scaleB, int32_t scaleC) {
   VESK_GUARDED(
     VESK_TRY(validate(pTypeTree));
-    Node* node = awaiting(pTypeTree, isScalar);
-    if (node == nullptr) return VeskErrSequence;
-    setLimits(node, minValid, maxValid, scaleA, scaleB, scaleC);
-    node->size = scalarSize(node->kind);
-    return completeNode(pTypeTree);
+    return setScalarDetails(pTypeTree, minValid, maxValid, scaleA, scaleB, scaleC);
   );
 }
 
 extern "C" ResultCode VESKAPI VeskSetScalarInvalidValue(TypeTree* pTypeTree, int32_t invalidValue) {
   VESK_GUARDED(
     VESK_TRY(validate(pTypeTree));
-    Node* node = awaiting(pTypeTree, isScalar);
-    if (node == nullptr) return VeskErrSequence;
-    node->invalidValue = invalidValue;
-    node->invalidValuePresent = 1;
-    return VeskOk;  // the node still awaits its scalar details
+    return setScalarInvalidValue(pTypeTree, invalidValue);
   );
 }
 
 extern "C" ResultCode VESKAPI VeskSetFloatDetails(TypeTree* pTypeTree, float minValid, float maxValid) {
   VESK_GUARDED(
     VESK_TRY(validate(pTypeTree));
-    Node* node = awaiting(pTypeTree, [](uint32_t k) { return isKind(k, kFloat); });
-    if (node == nullptr) return VeskErrSequence;
-    node->floatMinValid = minValid;
-    node->floatMaxValid = maxValid;
-    node->size = 4;
-    return completeNode(pTypeTree);
+    return setFloatDetails(pTypeTree, minValid, maxValid);
   );
 }
 
 extern "C" ResultCode VESKAPI VeskSetDoubleFloatDetails(TypeTree* pTypeTree, double minValid, double maxValid) {
   VESK_GUARDED(
     VESK_TRY(validate(pTypeTree));
-    Node* node = awaiting(pTypeTree, [](uint32_t k) { return isKind(k, kDoubleFloat); });
-    if (node == nullptr) return VeskErrSequence;
-    node->doubleMinValid = minValid;
-    node->doubleMaxValid = maxValid;
-    node->size = 8;
-    return completeNode(pTypeTree);
+    return setDoubleFloatDetails(pTypeTree, minValid, maxValid);
   );
 }
 
@@ -85,26 +39,7 @@ extern "C" ResultCode VESKAPI VeskSetBitfieldDetails(TypeTree* pTypeTree, uint32
                                                      int32_t scaleA, int32_t scaleB, int32_t scaleC) {
   VESK_GUARDED(
     VESK_TRY(validate(pTypeTree));
-    Node* node = awaiting(pTypeTree, [](uint32_t k) { return isKind(k, kBitfield); });
-    if (node == nullptr) return VeskErrSequence;
-    const uint8_t size = static_cast<uint8_t>(bitfSize);
-    const uint8_t offset = static_cast<uint8_t>(bitfOffset);
-    if (size + offset > 8) return VeskErrParameter;
-    Node* parent = node->parent;
-    if (parent == nullptr || parent->kind != kStruct) return VeskErrInternal;
-    node->bitfSize = size;
-    node->bitfOffset = offset;
-    node->bitfSigned = bitfSigned;
-    setLimits(node, minValid, maxValid, scaleA, scaleB, scaleC);
-    // Consecutive bitfields share a byte while each starts at or after the
-    // bit where the one before it ended; otherwise this one opens a byte.
-    if (parent->bitPosition != 0 && parent->bitPosition <= offset) {
-      node->offset = static_cast<uint16_t>(node->offset - 1);
-      node->size = 0;
-    } else {
-      node->size = 1;
-    }
-    return completeNode(pTypeTree);
+    return setBitfieldDetails(pTypeTree, bitfSize, bitfOffset, bitfSigned, minValid, maxValid, scaleA, scaleB, scaleC);
   );
 }
 
@@ -112,40 +47,21 @@ extern "C" ResultCode VESKAPI VeskSetEnumDetails(TypeTree* pTypeTree, uint32_t e
                                                  int32_t minValid, int32_t maxValid) {
   VESK_GUARDED(
     VESK_TRY(validate(pTypeTree));
-    Node* node = awaiting(pTypeTree, [](uint32_t k) { return isKind(k, kEnum); });
-    if (node == nullptr) return VeskErrSequence;
-    node->enumScope = static_cast<uint8_t>(enumScope);
-    node->enumIndex = static_cast<uint16_t>(enumIndex);
-    node->minValid = minValid;
-    node->maxValid = maxValid;
-    node->size = 1;
-    return completeNode(pTypeTree);
+    return setEnumDetails(pTypeTree, enumScope, enumIndex, minValid, maxValid);
   );
 }
 
 extern "C" ResultCode VESKAPI VeskSetArrayDetails(TypeTree* pTypeTree, uint32_t numElements) {
   VESK_GUARDED(
     VESK_TRY(validate(pTypeTree));
-    Node* node = awaiting(pTypeTree, [](uint32_t k) { return isKind(k, kArray); });
-    if (node == nullptr) return VeskErrSequence;
-    node->numElements = static_cast<uint16_t>(numElements);
-    node->element = nullptr;
-    pTypeTree->state = AwaitingChild;  // `current` stays on the array
-    return VeskErrIncomplete;
+    return setArrayDetails(pTypeTree, numElements);
   );
 }
 
 extern "C" ResultCode VESKAPI VeskSetStructUnionDetails(TypeTree* pTypeTree, uint32_t numFields) {
   VESK_GUARDED(
     VESK_TRY(validate(pTypeTree));
-    Node* node = awaiting(pTypeTree, [](uint32_t k) { return isStructOrUnion(k); });
-    if (node == nullptr) return VeskErrSequence;
-    node->numFields = static_cast<uint16_t>(numFields);
-    node->fieldsAdded = 0;
-    node->firstChild = node->lastChild = nullptr;
-    node->bitPosition = 0;
-    pTypeTree->state = AwaitingChild;  // `current` stays on the aggregate
-    return VeskErrIncomplete;
+    return setStructUnionDetails(pTypeTree, numFields);
   );
 }
 
@@ -153,11 +69,6 @@ extern "C" ResultCode VESKAPI VeskSetReferenceDetails(TypeTree* pTypeTree, uint3
                                                       uint32_t typeSize) {
   VESK_GUARDED(
     VESK_TRY(validate(pTypeTree));
-    Node* node = awaiting(pTypeTree, [](uint32_t k) { return isKind(k, kReference); });
-    if (node == nullptr) return VeskErrSequence;
-    node->typeScope = static_cast<uint8_t>(typeScope);
-    node->typeIndex = static_cast<uint16_t>(typeIndex);
-    node->size = static_cast<uint16_t>(typeSize);
-    return completeNode(pTypeTree);
+    return setReferenceDetails(pTypeTree, typeScope, typeIndex, typeSize);
   );
 }
