@@ -35,7 +35,8 @@
 #include <vector>
 
 #include "api/veskap32.h"
-#include "engine/crc.h"
+#include "base/coding.h"
+#include "fuzz/fuzz_support.h"
 #include "platform/env.h"
 
 namespace {
@@ -80,7 +81,7 @@ class FencedEnv final : public Env {
 
 // The editing pass is skipped when the data block would end this far beyond
 // the input: the close would checksum (and zero-fill) all of it.
-constexpr uint64_t kDataSlack = 1 << 16;
+using vesk::fuzz::kDataSlack;
 constexpr uint16_t kMaxEntriesRead = 3000;
 
 struct Workspace {
@@ -94,32 +95,16 @@ struct Workspace {
 Workspace* gWork = nullptr;
 FencedEnv* gEnv = nullptr;
 
-bool writeFile(const std::string& path, const void* data, size_t size) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return false;
-  const bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
-  return std::fclose(f) == 0 && ok;
-}
+using vesk::fuzz::kZeroId;
+using vesk::fuzz::writeInputFile;
+constexpr const uint8_t* kDevice = vesk::fuzz::kRefId;
 
-std::string readFile(const std::string& path) {
-  std::string out;
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return out;
-  char buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-  std::fclose(f);
-  return out;
-}
+std::string readFile(const std::string& path) { return vesk::fuzz::readWholeFile(path); }
 
-const uint8_t kDevice[8] = {0x90, 0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06};
-const uint8_t kZeroId[8] = {};
-
-bool makeLang(const std::string& path, const uint8_t* id, uint8_t scope, uint32_t locale) {
+// A language file of the device (or standard, scope 0) with one string.
+bool makeLang(const std::string& path, uint8_t scope, uint32_t locale) {
   FileInfo* info = nullptr;
-  if (VeskEditFileVer(path.c_str(), VeskFileLanguage, 3, &info) != VeskErrNewFile) return false;
-  ResultCode rc = VeskSetFileHdrInfo(info, "Fuzz", nullptr, nullptr, "", 0, 0, 0, 0);
-  if (rc == VeskOk) rc = VeskSetFileVersion(info, 1, 0, scope, id);
+  ResultCode rc = vesk::fuzz::beginSeedFile(path, VeskFileLanguage, 3, scope, &info);
   if (rc == VeskOk) rc = VeskSetLangFileInfo(info, locale);
   if (rc == VeskOk) rc = VeskSetASCIIResource(info, 0, 1, "x", nullptr);
   return VeskCloseFile(info) == VeskOk && rc == VeskOk;
@@ -128,7 +113,7 @@ bool makeLang(const std::string& path, const uint8_t* id, uint8_t scope, uint32_
 void makeFmt(const std::string& path, const char* selector) {
   const std::string text =
       std::string("set program_id 90:00:01:02:03:04:05:06;\nset selector ") + selector + ";\n";
-  writeFile(path, text.data(), text.size());
+  writeInputFile(path, text.data(), text.size());
 }
 
 Workspace& workspace() {
@@ -150,7 +135,7 @@ Workspace& workspace() {
   gWork->extraFmt = gWork->extraDir + "/single.fmt";
   mkdir(gWork->catDir.c_str(), 0755);
   mkdir(gWork->extraDir.c_str(), 0755);
-  makeLang(gWork->extraDir + "/a.eng", kDevice, 3, 0x656E7500);
+  makeLang(gWork->extraDir + "/a.eng", 3, 0x656E7500);
   makeFmt(gWork->extraFmt, "manufacturer");
   gEnv = new FencedEnv(gWork->dir);
   vesk::platform::setEnvForTesting(gEnv);
@@ -165,13 +150,9 @@ Workspace& workspace() {
 // ---------------------------------------------------------------- byte helpers
 
 uint32_t getBE(const std::string& b, size_t at, int n) {
-  uint32_t v = 0;
-  for (int i = 0; i < n; ++i) v = (v << 8) | static_cast<uint8_t>(b[at + i]);
-  return v;
+  return static_cast<uint32_t>(vesk::getUN(reinterpret_cast<const uint8_t*>(b.data()) + at, n));
 }
-void putBE(std::string& b, size_t at, int n, uint32_t v) {
-  for (int i = n - 1; i >= 0; --i, v >>= 8) b[at + i] = static_cast<char>(v & 0xFF);
-}
+void putBE(std::string& b, size_t at, int n, uint32_t v) { vesk::putUN(reinterpret_cast<uint8_t*>(&b[at]), v, n); }
 
 struct Fields {
   bool old = false;
@@ -189,17 +170,7 @@ bool fieldsOf(const std::string& b, Fields* f) {
 }
 
 // Both CRCs recomputed from the header's own fields, as far as the bytes go.
-void fixCrcs(std::string& b) {
-  Fields f;
-  if (!fieldsOf(b, &f)) return;
-  if (f.headerLength >= f.crcAt + 2 && f.headerLength <= b.size()) {
-    uint16_t crc = vesk::crc16(b.data(), f.crcAt);
-    crc = vesk::crc16(b.data() + f.crcAt + 2, f.headerLength - f.crcAt - 2, crc);
-    putBE(b, f.crcAt, 2, crc);
-  }
-  if (f.dataLength >= 3 && static_cast<uint64_t>(f.dataOffset) + f.dataLength <= b.size())
-    putBE(b, f.dataOffset, 2, vesk::crc16(b.data() + f.dataOffset + 2, f.dataLength - 2));
-}
+void fixCrcs(std::string& b) { vesk::fuzz::patchContainerCrcs(b, 1); }
 
 // The same catalog in format 1: 16-bit header length, old field positions,
 // little-endian index entries; the data block stays where it is.
@@ -231,14 +202,14 @@ void writeSeeds(const std::string& seedDir) {
   mkdir(seedDir.c_str(), 0755);
   const std::string home = w.dir + "/seedhome";
   mkdir(home.c_str(), 0755);
-  makeLang(home + "/one.eng", kDevice, 3, 0x656E7500);
-  makeLang(home + "/two.deu", kDevice, 1, 0x64657500);
+  makeLang(home + "/one.eng", 3, 0x656E7500);
+  makeLang(home + "/two.deu", 1, 0x64657500);
   makeFmt(home + "/dev.fmt", "manufacturer and device_class");
   makeFmt(home + "/std.FMT", "standard");
   int n = 0;
   auto keep = [&](const std::string& bytes) {
     if (bytes.empty()) return;
-    writeFile(seedDir + "/seed" + std::to_string(n++) + ".cat", bytes.data(), bytes.size());
+    writeInputFile(seedDir + "/seed" + std::to_string(n++) + ".cat", bytes.data(), bytes.size());
   };
   CatalogInfo* info = nullptr;
   if (VeskOpenCatalog(home.c_str(), 0, &info) == VeskOk) {
@@ -341,18 +312,17 @@ void writingPass(const Workspace& w, const std::string& bytes) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   workspace();
-  const char* seeds = std::getenv("VESK_WRITE_SEEDS");
-  if (seeds != nullptr && seeds[0] != '\0') writeSeeds(seeds);
+  if (const char* seeds = vesk::fuzz::seedDirectory()) writeSeeds(seeds);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Workspace& w = workspace();
   std::string bytes(reinterpret_cast<const char*>(data), size);
-  if (!writeFile(w.catPath, bytes.data(), bytes.size())) std::abort();
+  if (!writeInputFile(w.catPath, bytes.data(), bytes.size())) std::abort();
   readOnlyPass(w);
   fixCrcs(bytes);
-  if (!writeFile(w.catPath, bytes.data(), bytes.size())) std::abort();
+  if (!writeInputFile(w.catPath, bytes.data(), bytes.size())) std::abort();
   readOnlyPass(w);
   writingPass(w, bytes);
   return 0;

@@ -21,6 +21,7 @@
 #include <string>
 
 #include "catalog/format_file.h"
+#include "fuzz/fuzz_support.h"
 
 namespace {
 
@@ -39,10 +40,7 @@ void writeSeeds(const std::string& dir) {
   int n = 0;
   auto write = [&](const std::string& text) {
     const std::string path = dir + "/seed" + std::to_string(n++) + ".fmt";
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) return;
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
+    vesk::fuzz::writeInputFile(path, text.data(), text.size());
   };
   for (const char* s : selectors) write("! a format file\n" + pid + "set selector " + s + ";\n");
   write("SET\r\nPROGRAM_ID 8A:bc:01:02:fe:0D:00:7F\r\n;\r\nset selector\tmanufacturer ! comment\r\n and model;\r\n");
@@ -76,8 +74,7 @@ Reading readIn(const uint8_t* data, size_t size, bool pieces) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  const char* seeds = std::getenv("VESK_WRITE_SEEDS");
-  if (seeds != nullptr && seeds[0] != '\0') writeSeeds(seeds);
+  if (const char* seeds = vesk::fuzz::seedDirectory()) writeSeeds(seeds);
   return 0;
 }
 

@@ -50,14 +50,12 @@ using vesk::fuzz::Workspace;
 
 Workspace& workspace() { return vesk::fuzz::workspace("fptfuzz", "fpt"); }
 
-bool writeFile(const std::string& path, const uint8_t* data, size_t size) {
-  return vesk::fuzz::writeInputFile(path, data, size);
-}
+using vesk::fuzz::kRefId;
+using vesk::fuzz::kZeroId;
+using vesk::fuzz::writeInputFile;
 
 // ---------------------------------------------------------------- seeds
 
-const uint8_t kRefId[8] = {0x90, 0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06};
-const uint8_t kZeroId[8] = {};
 
 struct SeedShape {
   uint32_t profiles;  // profiles stored at indexes 1..profiles
@@ -66,12 +64,8 @@ struct SeedShape {
 };
 
 bool makeSeed(const std::string& path, uint32_t format, bool standard, const SeedShape& shape) {
-  std::remove(path.c_str());
   FileInfo* info = nullptr;
-  if (VeskEditFileVer(path.c_str(), VeskFileFpt, format, &info) != VeskErrNewFile) return false;
-  ResultCode rc = VeskSetFileHdrInfo(info, "Fuzz seeds", "+1 555 0100", "seed", "http://example.invalid/seed", 3,
-                                     1, 3, 2);
-  if (rc == VeskOk) rc = VeskSetFileVersion(info, 2, 7, standard ? 0 : 3, standard ? kZeroId : kRefId);
+  ResultCode rc = vesk::fuzz::beginSeedFile(path, VeskFileFpt, format, standard ? 0 : 3, &info);
   if (rc == VeskOk) rc = VeskSetFPTFileInfo(info, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14);
   const uint8_t lo[4] = {0, 1, 2, 3}, hi[4] = {9, 8, 7, 6};
   for (uint32_t p = 1; rc == VeskOk && p <= shape.profiles; ++p) {
@@ -92,7 +86,8 @@ bool makeSeed(const std::string& path, uint32_t format, bool standard, const See
       if (rc == VeskOk && format >= 4) rc = VeskSetFPTCPArrayDetails(info, static_cast<uint16_t>(p), s, 2, 16);
     }
   }
-  if (rc == VeskOk && shape.profiles >= 2) rc = VeskSetFPTObsolete(info, 1);
+  // Format 1 has no obsolete flag.
+  if (rc == VeskOk && shape.profiles >= 2 && format >= 2) rc = VeskSetFPTObsolete(info, 1);
   if (rc == VeskOk && shape.profiles >= 2 && format >= 3 && !standard) rc = VeskSetFPTInherit(info, 2);
   if (rc == VeskOk && shape.withDeletes) rc = VeskDeleteFPT(info, 2);
   if (rc == VeskOk && shape.withDeletes) rc = VeskDeleteFPT(info, static_cast<uint16_t>(shape.profiles + 1));
@@ -101,7 +96,6 @@ bool makeSeed(const std::string& path, uint32_t format, bool standard, const See
 }
 
 void writeSeeds(const std::string& dir) {
-  mkdir(dir.c_str(), 0755);
   struct Seed {
     const char* name;
     uint32_t format;
@@ -116,15 +110,9 @@ void writeSeeds(const std::string& dir) {
       {"fmt4_deleted.fpt", 4, false, {4, 1, 2, true}},  {"fmt4_many.fpt", 4, false, {25, 1, 1, false}},
       {"standard.fmt4_few.fpt", 4, true, {3, 2, 3, true}},
   };
-  int written = 0;
-  for (const Seed& s : seeds) {
-    if (makeSeed(dir + "/" + s.name, s.format, s.standard, s.shape)) {
-      ++written;
-    } else {
-      std::fprintf(stderr, "fpt_fuzz: seed %s could not be made\n", s.name);
-    }
-  }
-  std::fprintf(stderr, "fpt_fuzz: wrote %d seeds into %s\n", written, dir.c_str());
+  vesk::fuzz::writeSeedFiles("fpt_fuzz", dir, seeds, [](const std::string& path, const Seed& s) {
+    return makeSeed(path, s.format, s.standard, s.shape);
+  });
 }
 
 // ---------------------------------------------------------------- reading
@@ -283,7 +271,7 @@ void strictReopen(const std::string& path, uint16_t index, const std::string& na
 void editPass(const std::string& path, const uint8_t* data, size_t size, bool strict) {
   std::vector<uint8_t> bytes(data, data + size);
   if (!patchCrcs(bytes)) return;
-  if (!writeFile(path, bytes.data(), bytes.size())) return;
+  if (!writeInputFile(path, bytes.data(), bytes.size())) return;
 
   FileInfo* info = nullptr;
   const ResultCode opened = VeskEditFile(path.c_str(), VeskFileFpt, &info);
@@ -362,14 +350,13 @@ void editPass(const std::string& path, const uint8_t* data, size_t size, bool st
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   workspace();
-  const char* seeds = std::getenv("VESK_WRITE_SEEDS");
-  if (seeds != nullptr && seeds[0] != '\0') writeSeeds(seeds);
+  if (const char* seeds = vesk::fuzz::seedDirectory()) writeSeeds(seeds);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Workspace& w = workspace();
-  if (writeFile(w.path, data, size)) readOnlyPass(w.path);
+  if (writeInputFile(w.path, data, size)) readOnlyPass(w.path);
   editPass(w.editPath, data, size, w.strict);
   return 0;
 }

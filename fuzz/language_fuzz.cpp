@@ -50,14 +50,12 @@ using vesk::fuzz::Workspace;
 
 Workspace& workspace() { return vesk::fuzz::workspace("langfuzz", "res"); }
 
-bool writeFile(const std::string& path, const uint8_t* data, size_t size) {
-  return vesk::fuzz::writeInputFile(path, data, size);
-}
+using vesk::fuzz::kRefId;
+using vesk::fuzz::kZeroId;
+using vesk::fuzz::writeInputFile;
 
 // ---------------------------------------------------------------- seeds
 
-const uint8_t kRefId[8] = {0x90, 0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06};
-const uint8_t kZeroId[8] = {};
 constexpr uint32_t kGerman = 0x64657500;
 
 struct SeedString {
@@ -67,12 +65,8 @@ struct SeedString {
 };
 
 bool makeSeed(const std::string& path, uint32_t format, bool standard, const std::vector<SeedString>& ops) {
-  std::remove(path.c_str());
   FileInfo* info = nullptr;
-  if (VeskEditFileVer(path.c_str(), VeskFileLanguage, format, &info) != VeskErrNewFile) return false;
-  ResultCode rc = VeskSetFileHdrInfo(info, "Fuzz seeds", "+1 555 0100", "seed", "http://example.invalid/seed",
-                                     3, 1, 3, 2);
-  if (rc == VeskOk) rc = VeskSetFileVersion(info, 2, 7, standard ? 0 : 3, standard ? kZeroId : kRefId);
+  ResultCode rc = vesk::fuzz::beginSeedFile(path, VeskFileLanguage, format, standard ? 0 : 3, &info);
   if (rc == VeskOk) rc = VeskSetLangFileInfo(info, kGerman);
   for (const SeedString& s : ops) {
     if (rc != VeskOk) break;
@@ -87,7 +81,6 @@ bool makeSeed(const std::string& path, uint32_t format, bool standard, const std
 }
 
 void writeSeeds(const std::string& dir) {
-  mkdir(dir.c_str(), 0755);
   std::vector<SeedString> few = {{1, "Temperature"}, {2, "Pressure"}, {3, ""}, {4, "Temperature"}};
   std::vector<SeedString> many;
   for (uint32_t i = 1; i <= 25; ++i) many.push_back({i, "Entry number " + std::to_string(i * 7919)});
@@ -113,15 +106,9 @@ void writeSeeds(const std::string& dir) {
       {"fmt3_deleted.res", 3, false, &deleted},     {"fmt3_many.res", 3, false, &many},
       {"fmt3_long.res", 3, false, &longText},       {"standard.fmt3_few.res", 3, true, &few},
   };
-  int written = 0;
-  for (const Seed& s : seeds) {
-    if (makeSeed(dir + "/" + s.name, s.format, s.standard, *s.ops)) {
-      ++written;
-    } else {
-      std::fprintf(stderr, "language_fuzz: seed %s could not be made\n", s.name);
-    }
-  }
-  std::fprintf(stderr, "language_fuzz: wrote %d seeds into %s\n", written, dir.c_str());
+  vesk::fuzz::writeSeedFiles("language_fuzz", dir, seeds, [](const std::string& path, const Seed& s) {
+    return makeSeed(path, s.format, s.standard, *s.ops);
+  });
 }
 
 // ---------------------------------------------------------------- passes
@@ -221,7 +208,7 @@ void strictReopen(const std::string& path, uint32_t expectCount, uint32_t append
 void editPass(const std::string& path, const uint8_t* data, size_t size, bool strict) {
   std::vector<uint8_t> bytes(data, data + size);
   if (!patchCrcs(bytes)) return;
-  if (!writeFile(path, bytes.data(), bytes.size())) return;
+  if (!writeInputFile(path, bytes.data(), bytes.size())) return;
 
   FileInfo* info = nullptr;
   const ResultCode opened = VeskEditFile(path.c_str(), VeskFileLanguage, &info);
@@ -291,14 +278,13 @@ void editPass(const std::string& path, const uint8_t* data, size_t size, bool st
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   workspace();
-  const char* seeds = std::getenv("VESK_WRITE_SEEDS");
-  if (seeds != nullptr && seeds[0] != '\0') writeSeeds(seeds);
+  if (const char* seeds = vesk::fuzz::seedDirectory()) writeSeeds(seeds);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Workspace& w = workspace();
-  if (writeFile(w.path, data, size)) readOnlyPass(w.path);
+  if (writeInputFile(w.path, data, size)) readOnlyPass(w.path);
   editPass(w.editPath, data, size, w.strict);
   return 0;
 }

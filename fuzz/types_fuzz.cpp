@@ -48,14 +48,12 @@ using vesk::fuzz::Workspace;
 
 Workspace& workspace() { return vesk::fuzz::workspace("typesfuzz", "typ"); }
 
-bool writeFile(const std::string& path, const uint8_t* data, size_t size) {
-  return vesk::fuzz::writeInputFile(path, data, size);
-}
+using vesk::fuzz::kRefId;
+using vesk::fuzz::kZeroId;
+using vesk::fuzz::writeInputFile;
 
 // ---------------------------------------------------------------- seeds
 
-const uint8_t kRefId[8] = {0x90, 0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06};
-const uint8_t kZeroId[8] = {};
 
 // A tree holding most kinds; the extended ones when `extended`.
 TypeTree* seedTree(const std::string& name, int variant, bool extended) {
@@ -91,11 +89,8 @@ TypeTree* seedTree(const std::string& name, int variant, bool extended) {
 }
 
 bool makeSeed(const std::string& path, uint32_t format, bool standard, int types, int sets, bool deletes) {
-  std::remove(path.c_str());
   FileInfo* info = nullptr;
-  if (VeskEditFileVer(path.c_str(), 3, format, &info) != VeskErrNewFile) return false;
-  ResultCode rc = VeskSetFileHdrInfo(info, "Fuzz seeds", nullptr, "seed", "http://example.invalid/seed", 3, 1, 3, 2);
-  if (rc == VeskOk) rc = VeskSetFileVersion(info, 2, 7, standard ? 0 : 3, standard ? kZeroId : kRefId);
+  ResultCode rc = vesk::fuzz::beginSeedFile(path, VeskFileType, format, standard ? 0 : 3, &info);
   if (rc == VeskOk) rc = VeskSetTypeFileInfo(info, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14);
   const std::string prefix = standard ? "S" : "U";
   for (int i = 1; rc == VeskOk && i <= types; ++i) {
@@ -128,7 +123,6 @@ bool makeSeed(const std::string& path, uint32_t format, bool standard, int types
 }
 
 void writeSeeds(const std::string& dir) {
-  mkdir(dir.c_str(), 0755);
   struct Seed {
     const char* name;
     uint32_t format;
@@ -142,15 +136,9 @@ void writeSeeds(const std::string& dir) {
       {"fmt5_extended.typ", 5, false, 4, 2, true}, {"fmt5_many.typ", 5, false, 24, 12, false},
       {"standard.fmt4.typ", 4, true, 3, 2, true},
   };
-  int written = 0;
-  for (const Seed& s : seeds) {
-    if (makeSeed(dir + "/" + s.name, s.format, s.standard, s.types, s.sets, s.deletes)) {
-      ++written;
-    } else {
-      std::fprintf(stderr, "types_fuzz: seed %s could not be made\n", s.name);
-    }
-  }
-  std::fprintf(stderr, "types_fuzz: wrote %d seeds into %s\n", written, dir.c_str());
+  vesk::fuzz::writeSeedFiles("types_fuzz", dir, seeds, [](const std::string& path, const Seed& s) {
+    return makeSeed(path, s.format, s.standard, s.types, s.sets, s.deletes);
+  });
 }
 
 // ---------------------------------------------------------------- passes
@@ -290,7 +278,7 @@ bool patchCrcs(std::vector<uint8_t>& b) { return vesk::fuzz::patchContainerCrcs(
 
 void editPass(const std::string& path, const uint8_t* data, size_t size) {
   std::vector<uint8_t> bytes(data, data + size);
-  if (!patchCrcs(bytes) || !writeFile(path, bytes.data(), bytes.size())) return;
+  if (!patchCrcs(bytes) || !writeInputFile(path, bytes.data(), bytes.size())) return;
   FileInfo* info = nullptr;
   const ResultCode opened = VeskEditFile(path.c_str(), 3, &info);
   if (opened == VeskErrNewFile) {  // the file exists, so this is never expected
@@ -379,14 +367,13 @@ void editPass(const std::string& path, const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   workspace();
-  const char* seeds = std::getenv("VESK_WRITE_SEEDS");
-  if (seeds != nullptr && seeds[0] != '\0') writeSeeds(seeds);
+  if (const char* seeds = vesk::fuzz::seedDirectory()) writeSeeds(seeds);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Workspace& w = workspace();
-  if (writeFile(w.path, data, size)) {
+  if (writeInputFile(w.path, data, size)) {
     readPass(w.path, false, 0);
     readPass(w.path, true, 0);
   }

@@ -44,8 +44,12 @@ void check(ResultCode rc) {
 }
 
 constexpr int kSlots = 3;
+// Bounds the work of one script: steps, and node reads over all its walks
+// (per-element visits of nested arrays multiply, so one walk may be long).
+constexpr int kMaxSteps = 4096;
+constexpr uint32_t kReadBudget = 50000;
 
-void step(Script& in, TypeTree* (&trees)[kSlots], TypeTree*& stale) {
+void step(Script& in, TypeTree* (&trees)[kSlots], TypeTree*& stale, uint32_t& reads) {
   const uint8_t op = in.byte();
   TypeTree*& slot = trees[in.byte() % kSlots];
   TypeTree* t = (op & 0x80) != 0 && stale != nullptr ? stale : slot;  // sometimes a freed handle
@@ -89,6 +93,7 @@ void step(Script& in, TypeTree* (&trees)[kSlots], TypeTree*& stale) {
       uint8_t s1 = 0, s2 = 0, s3 = 0;
       uint32_t i1 = 0, i2 = 0, i3 = 0;
       check(VeskReadTypeTreeNode(t, &kind, &offset, &size, name, &len, &s1, &i1, &s2, &i2, &s3, &i3));
+      if (reads > 0) --reads;
       break;
     }
     case 15: {
@@ -119,10 +124,10 @@ void step(Script& in, TypeTree* (&trees)[kSlots], TypeTree*& stale) {
       break;
     }
     default: {
-      // A whole walk, bounded: per-element visits of nested arrays multiply.
+      // A whole walk, as far as the script's budget of reads goes.
       const uint32_t multiple = in.byte() & 1;
       if (VeskScanTypeTree(t, nullptr, nullptr) != VeskOk) break;
-      for (int i = 0; i < 20000; ++i) {
+      for (; reads > 0; --reads) {
         uint32_t kind = 0;
         const ResultCode rc = VeskReadTypeTreeNode(t, &kind, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                                                    nullptr, nullptr, nullptr, nullptr);
@@ -141,7 +146,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Script in(data, size);
   TypeTree* trees[kSlots] = {};
   TypeTree* stale = nullptr;
-  for (int steps = 0; !in.done() && steps < 4096; ++steps) step(in, trees, stale);
+  uint32_t reads = kReadBudget;
+  for (int steps = 0; !in.done() && steps < kMaxSteps; ++steps) step(in, trees, stale, reads);
   for (TypeTree* t : trees) {
     if (t != nullptr) VeskFreeTypeTree(t);
   }

@@ -35,6 +35,7 @@ extern "C" ResultCode VESKAPI VeskReadTypeTreeNode(TypeTree* pTypeTree, uint32_t
     if (pResCmtIndex != nullptr) *pResCmtIndex = node->resCmtIndex;
     if (pResUntScope != nullptr) *pResUntScope = node->resUntScope;
     if (pResUntIndex != nullptr) *pResUntIndex = node->resUntIndex;
+    if (pName == nullptr) return VeskErrIncomplete;  // no name asked for: none is made
     NameBuffer buffer;
     // The walk has moved whatever the name delivery answers.
     const ResultCode named = vesk::copyOut(displayedName(node, buffer), pName, pNameLen);

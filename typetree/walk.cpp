@@ -2,7 +2,6 @@
 // stack, whatever the depth of the tree.
 #include "typetree/walk.h"
 
-#include <cstdio>
 #include <cstring>
 
 namespace vesk::typetree {
@@ -96,9 +95,19 @@ std::string_view displayedName(const Node* node, NameBuffer& buffer) {
   if (!node->name.empty() || array == nullptr || array->kind != kArray) return node->name;
   const size_t n = array->name.size() < kNameChars ? array->name.size() : kNameChars;
   std::memcpy(buffer, array->name.data(), n);
-  const unsigned number = static_cast<uint16_t>(array->elementCounter - 1);
-  const int tail = std::snprintf(buffer + n, sizeof buffer - n, "[%u]", number);
-  return std::string_view(buffer, n + static_cast<size_t>(tail));
+  // "[", the element number (at most five digits) and "]".
+  unsigned number = static_cast<uint16_t>(array->elementCounter - 1);
+  char digits[5];
+  size_t count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + number % 10);
+    number /= 10;
+  } while (number != 0);
+  char* out = buffer + n;
+  *out++ = '[';
+  while (count > 0) *out++ = digits[--count];
+  *out++ = ']';
+  return std::string_view(buffer, static_cast<size_t>(out - buffer));
 }
 
 }  // namespace vesk::typetree
