@@ -3,9 +3,9 @@
 // (created when missing, refreshed when stale).
 #include <string>
 
+#include "base/guard.h"
 #include "catalog/cat_part.h"
 #include "catalog/cat_settings.h"
-#include "base/guard.h"
 #include "engine/open_close.h"
 #include "platform/env.h"
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "base/guard.h"
 #include "catalog/cat_part.h"
 #include "engine/container.h"
-#include "base/guard.h"
 #include "engine/record_io.h"
 #include "platform/env.h"
 

@@ -12,11 +12,11 @@
 #include <cstring>
 #include <string>
 
-#include "catalog/cat_part.h"
 #include "base/coding.h"
 #include "base/copyout.h"
-#include "engine/crc.h"
 #include "base/guard.h"
+#include "catalog/cat_part.h"
+#include "engine/crc.h"
 #include "platform/env.h"
 
 namespace vesk::catalog {

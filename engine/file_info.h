@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "api/veskap32.h"
-#include "engine/index.h"
 #include "base/result.h"
+#include "engine/index.h"
 #include "engine/stream.h"
 
 namespace vesk {

@@ -47,7 +47,7 @@ constexpr int kSlots = 3;
 // Bounds the work of one script: steps, and node reads over all its walks
 // (per-element visits of nested arrays multiply, so one walk may be long).
 constexpr int kMaxSteps = 4096;
-constexpr uint32_t kReadBudget = 50000;
+constexpr uint32_t kReadBudget = 8192;
 
 void step(Script& in, TypeTree* (&trees)[kSlots], TypeTree*& stale, uint32_t& reads) {
   const uint8_t op = in.byte();

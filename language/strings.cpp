@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "base/coding.h"
-#include "engine/container.h"
 #include "base/copyout.h"
-#include "engine/crc.h"
 #include "base/guard.h"
+#include "engine/container.h"
+#include "engine/crc.h"
 #include "engine/record_io.h"
 #include "language/lang_part.h"
 

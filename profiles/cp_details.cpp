@@ -3,9 +3,9 @@
 // (0, 0) means no details were given; neither size may be 1 and the minimum
 // may not exceed the maximum.
 #include "base/guard.h"
+#include "engine/record_bytes.h"
 #include "engine/record_io.h"
 #include "profiles/member_codec.h"
-#include "engine/record_bytes.h"
 
 using namespace vesk;
 

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/record_io.h"
 #include "engine/record_bytes.h"
+#include "engine/record_io.h"
 
 namespace vesk::profiles {
 namespace {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "base/guard.h"
+#include "engine/record_bytes.h"
 #include "engine/record_io.h"
 #include "profiles/fpt_record.h"
-#include "engine/record_bytes.h"
 
 using namespace vesk;
 using profiles::FptPart;

@@ -7,8 +7,8 @@
 #include <cstdlib>
 
 #include "engine/byte_array.h"
-#include "engine/record_io.h"
 #include "engine/record_bytes.h"
+#include "engine/record_io.h"
 
 namespace vesk::profiles {
 namespace {

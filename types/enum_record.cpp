@@ -4,9 +4,9 @@
 #include <memory>
 
 #include "engine/container.h"
+#include "engine/record_bytes.h"
 #include "engine/record_io.h"
 #include "types/enum_set.h"
-#include "engine/record_bytes.h"
 
 namespace vesk::types {
 namespace {

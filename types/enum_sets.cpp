@@ -4,9 +4,9 @@
 #include <cstring>
 #include <memory>
 
-#include "engine/container.h"
 #include "base/copyout.h"
 #include "base/guard.h"
+#include "engine/container.h"
 #include "types/enum_set.h"
 
 using namespace vesk;
