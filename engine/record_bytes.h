@@ -27,13 +27,6 @@ class RecordCursor {
 
   bool ok() const { return ok_; }
   size_t pos() const { return at_; }
-  size_t left() const { return ok_ ? end_ - at_ : 0; }
-  // Moves to `pos`; a position past the end fails the cursor.
-  bool seek(size_t pos) {
-    if (pos > end_) ok_ = false;
-    if (ok_) at_ = pos;
-    return ok_;
-  }
   bool skip(size_t n) { return take(n) != nullptr; }
 
   uint8_t u8() {

@@ -196,7 +196,7 @@ extern "C" ResultCode VESKAPI VeskFindEmptyResourceString(FileInfo* pInfo, uint3
   ResultCode rc = lang::validate(pInfo);
   if (rc == VeskOk) {
     rc = firstEmptyEntry(lang::part(*pInfo).index, lang::kMaxIndex, &answer);
-    if (rc == VeskErrInternal) answer = 0;  // a full index still names count + 1
+    if (rc == VeskErrInternal) answer = 0;  // a damaged index names nothing; a full one names count + 1
   }
   if (pIndex) *pIndex = answer;
   return rc;

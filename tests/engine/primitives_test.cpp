@@ -3,9 +3,11 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/container.h"
 #include "engine/index.h"
+#include "engine/record_bytes.h"
 #include "engine/record_io.h"
 #include "tests/support/temp_dir.h"
 
@@ -93,6 +95,78 @@ TEST(Primitives, SortedIndexOperations) {
   EXPECT_EQ(a[2], 30u);
   EXPECT_EQ(vesk::removeValue(a, 20), VeskErrNotFound);
   EXPECT_EQ(vesk::findSorted(a, vesk::RecordCompare(), &at), VeskErrInternal);
+}
+
+// Entry checks and the first free number, on arrays given as their entries
+// (1..count) and their capacity.
+TEST(Primitives, EntryChecksAndFirstEmptyEntry) {
+  struct Case {
+    std::vector<uint32_t> entries;
+    uint32_t capacity, highest;
+    ResultCode found;
+    uint32_t number;
+  };
+  const Case cases[] = {
+      {{}, 0, 5, VeskOk, 1},                     // an empty array
+      {{7, 0, 9}, 3, 5, VeskOk, 2},              // the first hole
+      {{7, 8, 9}, 4, 5, VeskOk, 4},              // count + 1
+      {{7, 8, 9}, 3, 3, VeskErrNotFound, 4},     // full up to the highest number
+      {{7, 0, 9}, 3, 1, VeskOk, 2},              // a hole is taken whatever the highest number
+      {{7, 8, 9}, 2, 5, VeskErrInternal, 1},     // a count beyond the capacity
+  };
+  for (const Case& c : cases) {
+    IndexArray a;
+    a.reserve(c.capacity);
+    for (uint32_t i = 0; i < c.entries.size() && i < c.capacity; ++i) a[i + 1] = c.entries[i];
+    a.count = static_cast<uint32_t>(c.entries.size());
+    uint32_t number = 0;
+    EXPECT_EQ(vesk::firstEmptyEntry(a, c.highest, &number), c.found);
+    EXPECT_EQ(number, c.number);
+  }
+
+  IndexArray a;
+  a.reserve(4);
+  a[1] = 7;
+  a.count = 2;
+  EXPECT_EQ(vesk::checkEntry(a, 0), VeskErrParameter);
+  EXPECT_EQ(vesk::checkEntry(a, 1), VeskOk);
+  EXPECT_EQ(vesk::checkEntry(a, 2), VeskErrEmptyRecord);
+  EXPECT_EQ(vesk::checkEntry(a, 3), VeskErrNotFound);
+  a.count = 5;
+  EXPECT_EQ(vesk::checkEntry(a, 1), VeskErrInternal);
+}
+
+// A parser reads its fields and checks once: a read past the end reads 0 and
+// every later read fails too, even one that would fit.
+TEST(Primitives, RecordBytesRoundTripAndStickyFailure) {
+  std::vector<uint8_t> bytes;
+  vesk::RecordWriter w(&bytes);
+  w.u16(0x1234);
+  w.u16le(0x1234);
+  w.u24(0xABCDEF);
+  w.uN(0x0102030405060708ull, 8);
+  w.shortString("ab");
+  w.patchU16(0, 0xBEEF);
+  const std::vector<uint8_t> expected = {0xBE, 0xEF, 0x34, 0x12, 0xAB, 0xCD, 0xEF, 1, 2, 3, 4, 5, 6, 7, 8, 2, 'a', 'b'};
+  EXPECT_EQ(bytes, expected);
+
+  vesk::RecordCursor c(bytes.data(), bytes.size());
+  EXPECT_EQ(c.u16(), 0xBEEF);
+  EXPECT_EQ(c.u16le(), 0x1234);
+  EXPECT_EQ(c.u24(), 0xABCDEFu);
+  EXPECT_EQ(c.uN(8), 0x0102030405060708ull);
+  EXPECT_EQ(c.shortString(), "ab");
+  EXPECT_TRUE(c.ok());
+  EXPECT_EQ(c.u8(), 0);
+  EXPECT_FALSE(c.ok());
+
+  vesk::RecordCursor short3(bytes.data(), 3);
+  EXPECT_EQ(short3.u32(), 0u);
+  EXPECT_EQ(short3.u8(), 0);  // would fit, but the cursor has failed
+  EXPECT_EQ(short3.bytes(0), nullptr);
+  EXPECT_FALSE(short3.ok());
+  vesk::RecordCursor pastEnd(bytes.data(), 3, 4);
+  EXPECT_FALSE(pastEnd.ok());
 }
 
 }  // namespace
