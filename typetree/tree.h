@@ -2,8 +2,8 @@
 // field's byte offset and size fixed while the tree is built.
 //
 // This header is the model that the rest of the library works on. The type
-// record codec builds trees through the construction calls and writes them by
-// scanning; grafting and value overrides walk and relink the nodes directly.
+// record codec builds and scans trees through the interface of typetree.h;
+// grafting and value overrides walk and relink the nodes directly.
 //
 // Ownership: a TypeTree owns its root, and every node owns its child chain
 // (the array's `element`, or a struct's or union's `firstChild` and the
