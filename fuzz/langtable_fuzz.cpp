@@ -129,8 +129,7 @@ const std::string& tablePath() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  const char* seeds = std::getenv("VESK_WRITE_SEEDS");
-  if (seeds != nullptr && seeds[0] != '\0') writeSeeds(seeds);
+  if (const char* seeds = vesk::fuzz::seedDirectory()) writeSeeds(seeds);
   return 0;
 }
 
