@@ -146,8 +146,8 @@ ResultCode decodeInt(FileInfo& info, RecordCursor& c, const Entry& e, uint32_t k
   if (!building(rc)) return rc;
   if (kind == kEnum) return setEnumDetails(t, enumScope, enumIndex, l.minValid, l.maxValid);
   if (kind == kBitfield) {
-    return setBitfieldDetails(t, shape.bitfSize, (packed >> 4) & 7u, shape.bitfSigned ? 1 : 0, l.minValid,
-                                  l.maxValid, l.scaleA, l.scaleB, l.scaleC);
+    return setBitfieldDetails(t, shape.bitfSize, (packed >> 4) & 7u, shape.bitfSigned ? 1 : 0, l.minValid, l.maxValid,
+                              l.scaleA, l.scaleB, l.scaleC);
   }
   // A signed quad int standing in for an unsigned one shows nothing of the
   // stored limits: they would not mean the same numbers.

@@ -52,8 +52,8 @@ ResultCode addNode(TypeTree* tree, uint32_t kind, std::string_view name, const N
   return VeskErrIncomplete;
 }
 
-ResultCode setScalarDetails(TypeTree* tree, int32_t minValid, int32_t maxValid,
-                                                   int32_t scaleA, int32_t scaleB, int32_t scaleC) {
+ResultCode setScalarDetails(TypeTree* tree, int32_t minValid, int32_t maxValid, int32_t scaleA, int32_t scaleB,
+                            int32_t scaleC) {
   Node* node = awaiting(tree, isScalar);
   if (node == nullptr) return VeskErrSequence;
   setLimits(node, minValid, maxValid, scaleA, scaleB, scaleC);
@@ -87,9 +87,8 @@ ResultCode setDoubleFloatDetails(TypeTree* tree, double minValid, double maxVali
   return completeNode(tree);
 }
 
-ResultCode setBitfieldDetails(TypeTree* tree, uint32_t bitfSize, uint32_t bitfOffset,
-                                                     uint32_t bitfSigned, int32_t minValid, int32_t maxValid,
-                                                     int32_t scaleA, int32_t scaleB, int32_t scaleC) {
+ResultCode setBitfieldDetails(TypeTree* tree, uint32_t bitfSize, uint32_t bitfOffset, uint32_t bitfSigned,
+                              int32_t minValid, int32_t maxValid, int32_t scaleA, int32_t scaleB, int32_t scaleC) {
   Node* node = awaiting(tree, [](uint32_t k) { return isKind(k, kBitfield); });
   if (node == nullptr) return VeskErrSequence;
   const uint8_t size = static_cast<uint8_t>(bitfSize);
@@ -112,8 +111,7 @@ ResultCode setBitfieldDetails(TypeTree* tree, uint32_t bitfSize, uint32_t bitfOf
   return completeNode(tree);
 }
 
-ResultCode setEnumDetails(TypeTree* tree, uint32_t enumScope, uint32_t enumIndex,
-                                                 int32_t minValid, int32_t maxValid) {
+ResultCode setEnumDetails(TypeTree* tree, uint32_t enumScope, uint32_t enumIndex, int32_t minValid, int32_t maxValid) {
   Node* node = awaiting(tree, [](uint32_t k) { return isKind(k, kEnum); });
   if (node == nullptr) return VeskErrSequence;
   node->enumScope = static_cast<uint8_t>(enumScope);
@@ -144,8 +142,7 @@ ResultCode setStructUnionDetails(TypeTree* tree, uint32_t numFields) {
   return VeskErrIncomplete;
 }
 
-ResultCode setReferenceDetails(TypeTree* tree, uint32_t typeScope, uint32_t typeIndex,
-                                                      uint32_t typeSize) {
+ResultCode setReferenceDetails(TypeTree* tree, uint32_t typeScope, uint32_t typeIndex, uint32_t typeSize) {
   Node* node = awaiting(tree, [](uint32_t k) { return isKind(k, kReference); });
   if (node == nullptr) return VeskErrSequence;
   node->typeScope = static_cast<uint8_t>(typeScope);
