@@ -1,10 +1,9 @@
 // Message texts of the result codes, the library's version and the no-op
 // test entry point.
 #include <cstdio>
-#include <cstring>
-#include <string>
 
 #include "base/copyout.h"
+#include "base/guard.h"
 #include "base/result.h"
 
 namespace vesk {
@@ -55,30 +54,36 @@ const char* messageText(int32_t code) {
 using vesk::copyOut;
 
 extern "C" ResultCode VESKAPI VeskGetVSKAPIErrorString(int32_t errorCode, char* pString, uint16_t* pStringLen) {
-  if (pString == nullptr || pStringLen == nullptr) return VeskErrParameter;
-  if (const char* text = vesk::messageText(errorCode)) return copyOut(text, pString, pStringLen);
+  VESK_GUARDED(
+      if (pString == nullptr || pStringLen == nullptr) return VeskErrParameter;
+      if (const char* text = vesk::messageText(errorCode)) return copyOut(text, pString, pStringLen);
 
-  // An unlisted code: the full text, else the short "[VSK#<code>]" form,
-  // else a cut prefix of the full text.
-  const std::string suffix = std::to_string(errorCode) + "]";
-  const std::string full = std::string(vesk::kMessages[0]) + suffix;
-  const size_t size = *pStringLen;
-  if (size > full.size()) return copyOut(full, pString, pStringLen);
-  if (size > suffix.size() + 5) {
-    const std::string shortForm = "[VSK#" + suffix;
-    std::memcpy(pString, shortForm.c_str(), shortForm.size() + 1);
-    return VeskErrTruncated;
-  }
-  // The prefix is longer than any buffer that reaches here, so this cuts it.
-  copyOut(vesk::kMessages[0], pString, pStringLen);
-  return VeskErrTruncated;
+      // An unlisted code: the full text, else the short "[VSK#<code>]" form,
+      // else a cut prefix of the full text. Built on the stack: a message
+      // must be available when memory is not.
+      char suffix[16];
+      const int suffixLen = std::snprintf(suffix, sizeof suffix, "%d]", static_cast<int>(errorCode));
+      char full[64];
+      const int fullLen = std::snprintf(full, sizeof full, "%s%s", vesk::kMessages[0], suffix);
+      const size_t size = *pStringLen;
+      if (size > static_cast<size_t>(fullLen)) return copyOut(full, pString, pStringLen);
+      if (size > static_cast<size_t>(suffixLen) + 5) {
+        std::snprintf(pString, size, "[VSK#%s", suffix);
+        return VeskErrTruncated;
+      }
+      // The prefix is longer than any buffer that reaches here, so this cuts it.
+      copyOut(vesk::kMessages[0], pString, pStringLen);
+      return VeskErrTruncated;);
 }
 
 extern "C" ResultCode VESKAPI VeskGetVSKAPIVersion(uint16_t* major, uint16_t* minor, uint16_t* fix) {
-  if (major) *major = 2;
-  if (minor) *minor = 30;
-  if (fix) *fix = 14;
-  return VeskOk;
+  VESK_GUARDED(
+      if (major) *major = 2;
+      if (minor) *minor = 30;
+      if (fix) *fix = 14;
+      return VeskOk;);
 }
 
-extern "C" ResultCode VESKAPI VeskTestFixture(int32_t /*testSelect*/) { return VeskOk; }
+extern "C" ResultCode VESKAPI VeskTestFixture(int32_t /*testSelect*/) {
+  VESK_GUARDED(return VeskOk;);
+}

@@ -82,13 +82,14 @@ extern "C" ResultCode VESKAPI VeskCloseCatalog(CatalogInfo* pInfo) {
 extern "C" ResultCode VESKAPI VeskGetCatalogInfo(CatalogInfo* pInfo, uint32_t* pStale, uint16_t* pNumDirec,
                                                 uint16_t* pNumLangFiles, uint16_t* pNumTypeFiles,
                                                 uint16_t* pNumFPTFiles, uint16_t* pNumFormatFiles) {
-  VESK_TRY(catalog::validate(pInfo));
-  catalog::CatPart& p = catalog::part(*pInfo);
-  if (pStale) *pStale = p.stale ? 1 : 0;
-  if (pNumDirec) *pNumDirec = static_cast<uint16_t>(p.dirs.count);
-  uint16_t* counts[catalog::kFileKinds] = {pNumLangFiles, pNumTypeFiles, pNumFPTFiles, pNumFormatFiles};
-  for (uint32_t k = 0; k < catalog::kFileKinds; ++k) {
-    if (counts[k]) *counts[k] = static_cast<uint16_t>(p.files[k].count);
-  }
-  return VeskOk;
+  VESK_GUARDED(
+      VESK_TRY(catalog::validate(pInfo));
+      catalog::CatPart& p = catalog::part(*pInfo);
+      if (pStale) *pStale = p.stale ? 1 : 0;
+      if (pNumDirec) *pNumDirec = static_cast<uint16_t>(p.dirs.count);
+      uint16_t* counts[catalog::kFileKinds] = {pNumLangFiles, pNumTypeFiles, pNumFPTFiles, pNumFormatFiles};
+      for (uint32_t k = 0; k < catalog::kFileKinds; ++k) {
+        if (counts[k]) *counts[k] = static_cast<uint16_t>(p.files[k].count);
+      }
+      return VeskOk;);
 }

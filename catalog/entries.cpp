@@ -165,7 +165,8 @@ extern "C" ResultCode VESKAPI VeskCatalogGetFile(CatalogInfo* pInfo, uint32_t fi
 }
 
 extern "C" ResultCode VESKAPI VeskCatalogRmvFile(CatalogInfo* pInfo, const char* oldFile) {
-  (void)oldFile;  // single entries are never removed; see VeskCatalogRmvDir and VeskCatalogRefresh
-  VESK_TRY(catalog::validate(pInfo));
-  return pInfo->modifiable ? VeskErrUnimplemented : VeskErrNotModifiable;
+  VESK_GUARDED(
+      (void)oldFile;  // single entries are never removed; see VeskCatalogRmvDir and VeskCatalogRefresh
+      VESK_TRY(catalog::validate(pInfo));
+      return pInfo->modifiable ? VeskErrUnimplemented : VeskErrNotModifiable;);
 }

@@ -103,7 +103,8 @@ ResultCode matchProgID(uint8_t scope, const uint8_t* f, const uint8_t* d) {
 using namespace vesk;
 
 extern "C" ResultCode VESKAPI VeskMatchProgID(uint8_t matchScope, const uint8_t* fileRefID, const uint8_t* progID) {
-  return catalog::matchProgID(matchScope, fileRefID, progID);
+  VESK_GUARDED(
+      return catalog::matchProgID(matchScope, fileRefID, progID););
 }
 
 extern "C" ResultCode VESKAPI VeskSearchCatalog(CatalogInfo* pInfo, const uint8_t* progID, uint8_t matchScope,

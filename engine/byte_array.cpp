@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/guard.h"
 #include "base/result.h"
 
 namespace vesk {
@@ -16,6 +17,7 @@ uint8_t* newByteArray(const uint8_t* bytes, size_t n) {
 }  // namespace vesk
 
 extern "C" ResultCode VESKAPI VeskFreeByteArray(uint8_t* pByteArray) {
-  std::free(pByteArray);
-  return VeskOk;
+  VESK_GUARDED(
+      std::free(pByteArray);
+      return VeskOk;);
 }

@@ -63,29 +63,30 @@ extern "C" ResultCode VESKAPI VeskGetFileHdrInfo(FileInfo* pInfo, uint32_t* pUse
                                                 char* pCreator, uint16_t* pCreatorLen, char* pURL, uint16_t* pURLLen,
                                                 uint8_t* pResDescScope, uint32_t* pResDescIndex,
                                                 uint8_t* pResCreScope, uint32_t* pResCreIndex) {
-  VESK_TRY(validateHandle(pInfo, 0));
-  if (pUser) *pUser = pInfo->user ? 1 : 0;
-  ResultCode rc = VeskOk;
-  if (pDesc) {
-    rc = copyOut(pInfo->descText, pDesc, pDescLen);
-    if (rc == VeskOk) {
-      // The banner ends at the end-of-file character; the length stays that
-      // of the whole stored text.
-      for (char* c = pDesc; *c; ++c) {
-        if (*c == '\x1A') {
-          *c = '\0';
-          break;
+  VESK_GUARDED(
+      VESK_TRY(validateHandle(pInfo, 0));
+      if (pUser) *pUser = pInfo->user ? 1 : 0;
+      ResultCode rc = VeskOk;
+      if (pDesc) {
+        rc = copyOut(pInfo->descText, pDesc, pDescLen);
+        if (rc == VeskOk) {
+          // The banner ends at the end-of-file character; the length stays that
+          // of the whole stored text.
+          for (char* c = pDesc; *c; ++c) {
+            if (*c == '\x1A') {
+              *c = '\0';
+              break;
+            }
+          }
         }
       }
-    }
-  }
-  if (rc == VeskOk && pCreator) rc = copyOut(pInfo->creatorText, pCreator, pCreatorLen);
-  if (rc == VeskOk && pURL) rc = copyOut(pInfo->urlText, pURL, pURLLen);
-  if (pResDescScope) *pResDescScope = pInfo->resDescScope;
-  if (pResDescIndex) *pResDescIndex = pInfo->resDescIndex;
-  if (pResCreScope) *pResCreScope = pInfo->resCreScope;
-  if (pResCreIndex) *pResCreIndex = pInfo->resCreIndex;
-  return rc;
+      if (rc == VeskOk && pCreator) rc = copyOut(pInfo->creatorText, pCreator, pCreatorLen);
+      if (rc == VeskOk && pURL) rc = copyOut(pInfo->urlText, pURL, pURLLen);
+      if (pResDescScope) *pResDescScope = pInfo->resDescScope;
+      if (pResDescIndex) *pResDescIndex = pInfo->resDescIndex;
+      if (pResCreScope) *pResCreScope = pInfo->resCreScope;
+      if (pResCreIndex) *pResCreIndex = pInfo->resCreIndex;
+      return rc;);
 }
 
 extern "C" ResultCode VESKAPI VeskSetFileHdrInfo(FileInfo* pInfo, const char* creator, const char* phone,
@@ -109,23 +110,24 @@ extern "C" ResultCode VESKAPI VeskGetFileVersion(FileInfo* pInfo, uint8_t* pMajo
                                                 uint16_t* pMajorDataVer, uint8_t* pMinorDataVer, uint16_t* pYear,
                                                 uint8_t* pMonth, uint8_t* pDay, uint8_t* pHour, uint8_t* pMinute,
                                                 uint8_t* pSecond, uint8_t* pScope, uint8_t** pRefID) {
-  VESK_TRY(validateHandle(pInfo, 0));
-  if (pMajorFmtVer) *pMajorFmtVer = pInfo->majorFmtVer;
-  if (pMinorFmtVer) *pMinorFmtVer = pInfo->minorFmtVer;
-  if (pMajorDataVer) *pMajorDataVer = pInfo->majorDataVer;
-  if (pMinorDataVer) *pMinorDataVer = pInfo->minorDataVer;
-  if (pYear) *pYear = pInfo->year;
-  if (pMonth) *pMonth = pInfo->month;
-  if (pDay) *pDay = pInfo->day;
-  if (pHour) *pHour = pInfo->hour;
-  if (pMinute) *pMinute = pInfo->minute;
-  if (pSecond) *pSecond = pInfo->second;
-  if (pScope) *pScope = pInfo->scope;
-  if (pRefID) {
-    *pRefID = newByteArray(pInfo->refID, 8);
-    if (*pRefID == nullptr) return VeskErrSystem;
-  }
-  return VeskOk;
+  VESK_GUARDED(
+      VESK_TRY(validateHandle(pInfo, 0));
+      if (pMajorFmtVer) *pMajorFmtVer = pInfo->majorFmtVer;
+      if (pMinorFmtVer) *pMinorFmtVer = pInfo->minorFmtVer;
+      if (pMajorDataVer) *pMajorDataVer = pInfo->majorDataVer;
+      if (pMinorDataVer) *pMinorDataVer = pInfo->minorDataVer;
+      if (pYear) *pYear = pInfo->year;
+      if (pMonth) *pMonth = pInfo->month;
+      if (pDay) *pDay = pInfo->day;
+      if (pHour) *pHour = pInfo->hour;
+      if (pMinute) *pMinute = pInfo->minute;
+      if (pSecond) *pSecond = pInfo->second;
+      if (pScope) *pScope = pInfo->scope;
+      if (pRefID) {
+        *pRefID = newByteArray(pInfo->refID, 8);
+        if (*pRefID == nullptr) return VeskErrSystem;
+      }
+      return VeskOk;);
 }
 
 extern "C" ResultCode VESKAPI VeskSetFileVersion(FileInfo* pInfo, uint16_t majorDataVer, uint8_t minorDataVer,

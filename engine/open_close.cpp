@@ -177,14 +177,16 @@ extern "C" ResultCode VESKAPI VeskCloseFile(FileInfo* pInfo) {
 }
 
 extern "C" ResultCode VESKAPI VeskSupportedFormats(uint32_t fileType, uint8_t* pMajFmtLow, uint8_t* pMajFmtHigh) {
-  const KindFacts* facts = kindFacts(fileType);
-  if (pMajFmtLow) *pMajFmtLow = facts ? facts->lowestFmt : 0;
-  if (pMajFmtHigh) *pMajFmtHigh = facts ? facts->highestFmt : 0;
-  return facts ? VeskOk : VeskErrParameter;
+  VESK_GUARDED(
+      const KindFacts* facts = kindFacts(fileType);
+      if (pMajFmtLow) *pMajFmtLow = facts ? facts->lowestFmt : 0;
+      if (pMajFmtHigh) *pMajFmtHigh = facts ? facts->highestFmt : 0;
+      return facts ? VeskOk : VeskErrParameter;);
 }
 
 extern "C" ResultCode VESKAPI VeskEnableEmptyEntries(FileInfo* pInfo) {
-  VESK_TRY(validateHandle(pInfo, 0));
-  pInfo->emptyEntriesEnabled = true;
-  return VeskOk;
+  VESK_GUARDED(
+      VESK_TRY(validateHandle(pInfo, 0));
+      pInfo->emptyEntriesEnabled = true;
+      return VeskOk;);
 }

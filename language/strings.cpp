@@ -79,7 +79,8 @@ ResultCode writeStringRecord(FileInfo& info, uint32_t offset, uint32_t index, co
 }  // namespace
 
 extern "C" ResultCode VESKAPI VeskValidateResourceString(FileInfo* pInfo, uint32_t index) {
-  return validateEntry(pInfo, index);
+  VESK_GUARDED(
+      return validateEntry(pInfo, index););
 }
 
 extern "C" ResultCode VESKAPI VeskGetResourceString(FileInfo* pInfo, uint32_t index, char* pString,
@@ -192,12 +193,13 @@ extern "C" ResultCode VESKAPI VeskDeleteResourceString(FileInfo* pInfo, uint32_t
 }
 
 extern "C" ResultCode VESKAPI VeskFindEmptyResourceString(FileInfo* pInfo, uint32_t* pIndex) {
-  uint32_t answer = 0;
-  ResultCode rc = lang::validate(pInfo);
-  if (rc == VeskOk) {
-    rc = firstEmptyEntry(lang::part(*pInfo).index, lang::kMaxIndex, &answer);
-    if (rc == VeskErrInternal) answer = 0;  // a damaged index names nothing; a full one names count + 1
-  }
-  if (pIndex) *pIndex = answer;
-  return rc;
+  VESK_GUARDED(
+      uint32_t answer = 0;
+      ResultCode rc = lang::validate(pInfo);
+      if (rc == VeskOk) {
+        rc = firstEmptyEntry(lang::part(*pInfo).index, lang::kMaxIndex, &answer);
+        if (rc == VeskErrInternal) answer = 0;  // a damaged index names nothing; a full one names count + 1
+      }
+      if (pIndex) *pIndex = answer;
+      return rc;);
 }

@@ -57,8 +57,9 @@ ResultCode findProfile(FileInfo& info, const IndexArray& array, const RecordComp
 }  // namespace
 
 extern "C" ResultCode VESKAPI VeskValidateFPT(FileInfo* pInfo, uint16_t index) {
-  VESK_TRY(profiles::validate(pInfo));
-  return profiles::checkSlot(*pInfo, index);
+  VESK_GUARDED(
+      VESK_TRY(profiles::validate(pInfo));
+      return profiles::checkSlot(*pInfo, index););
 }
 
 extern "C" ResultCode VESKAPI VeskGetFPT(FileInfo* pInfo, uint16_t index, uint16_t* pKey, char* pName,
@@ -117,13 +118,14 @@ extern "C" ResultCode VESKAPI VeskGetFPTByKey(FileInfo* pInfo, uint16_t key, uin
 }
 
 extern "C" ResultCode VESKAPI VeskFindEmptyFPT(FileInfo* pInfo, uint16_t* pIndex) {
-  uint16_t answer = 0;
-  ResultCode rc = profiles::validate(pInfo);
-  if (rc == VeskOk) {
-    uint32_t number = 0;
-    rc = firstEmptyEntry(profiles::part(*pInfo).primary, 0xFFFF, &number);
-    if (rc == VeskOk) answer = static_cast<uint16_t>(number);
-  }
-  if (pIndex) *pIndex = answer;
-  return rc;
+  VESK_GUARDED(
+      uint16_t answer = 0;
+      ResultCode rc = profiles::validate(pInfo);
+      if (rc == VeskOk) {
+        uint32_t number = 0;
+        rc = firstEmptyEntry(profiles::part(*pInfo).primary, 0xFFFF, &number);
+        if (rc == VeskOk) answer = static_cast<uint16_t>(number);
+      }
+      if (pIndex) *pIndex = answer;
+      return rc;);
 }

@@ -10,14 +10,15 @@
 using namespace vesk;
 
 extern "C" ResultCode VESKAPI VeskExtendedDataTypeAware(FileInfo* pInfo, uint32_t dataType) {
-  VESK_TRY(types::validate(pInfo));
-  types::TypePart& p = types::part(*pInfo);
-  if (dataType == typetree::kUnsignedQuad) {
-    p.awareUnsignedQuad = true;
-  } else if (dataType == typetree::kDoubleFloat) {
-    p.awareDoubleFloat = true;
-  } else {
-    return VeskErrParameter;
-  }
-  return VeskOk;
+  VESK_GUARDED(
+      VESK_TRY(types::validate(pInfo));
+      types::TypePart& p = types::part(*pInfo);
+      if (dataType == typetree::kUnsignedQuad) {
+        p.awareUnsignedQuad = true;
+      } else if (dataType == typetree::kDoubleFloat) {
+        p.awareDoubleFloat = true;
+      } else {
+        return VeskErrParameter;
+      }
+      return VeskOk;);
 }

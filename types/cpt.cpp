@@ -30,8 +30,9 @@ ResultCode readCpt(FileInfo& info, uint32_t offset, uint16_t* pIndex, TypeTree**
 }  // namespace
 
 extern "C" ResultCode VESKAPI VeskValidateCPT(FileInfo* pInfo, uint16_t index) {
-  VESK_TRY(types::validate(pInfo));
-  return types::checkSlot(*pInfo, Group::CP, index);
+  VESK_GUARDED(
+      VESK_TRY(types::validate(pInfo));
+      return types::checkSlot(*pInfo, Group::CP, index););
 }
 
 extern "C" ResultCode VESKAPI VeskGetCPT(FileInfo* pInfo, uint16_t index, TypeTree** ppTypeTree,

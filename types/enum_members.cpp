@@ -33,11 +33,12 @@ ResultCode deliver(const EnumMember& m, char* pString, uint16_t* pStringLen, uin
 }  // namespace
 
 extern "C" ResultCode VESKAPI VeskGetEnumMemberCount(FileInfo* pInfo, uint16_t* pNumMembers) {
-  VESK_TRY(types::validate(pInfo));
-  const EnumSelection* s = selection(pInfo);
-  if (s == nullptr) return VeskErrSequence;
-  if (pNumMembers != nullptr) *pNumMembers = static_cast<uint16_t>(s->members.size());
-  return VeskOk;
+  VESK_GUARDED(
+      VESK_TRY(types::validate(pInfo));
+      const EnumSelection* s = selection(pInfo);
+      if (s == nullptr) return VeskErrSequence;
+      if (pNumMembers != nullptr) *pNumMembers = static_cast<uint16_t>(s->members.size());
+      return VeskOk;);
 }
 
 extern "C" ResultCode VESKAPI VeskGetEnumMember(FileInfo* pInfo, uint8_t value, char* pString, uint16_t* pStringLen,

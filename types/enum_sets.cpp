@@ -120,8 +120,9 @@ ResultCode checkRetext(FileInfo* info, const char* text, bool fileName) {
 }  // namespace
 
 extern "C" ResultCode VESKAPI VeskValidateEnumSet(FileInfo* pInfo, uint16_t index) {
-  VESK_TRY(types::validate(pInfo));
-  return types::checkSetSlot(*pInfo, index);
+  VESK_GUARDED(
+      VESK_TRY(types::validate(pInfo));
+      return types::checkSetSlot(*pInfo, index););
 }
 
 extern "C" ResultCode VESKAPI VeskSelectEnumSet(FileInfo* pInfo, uint16_t index, char* pTag, uint16_t* pTagLen,

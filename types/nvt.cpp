@@ -7,8 +7,9 @@
 using namespace vesk;
 
 extern "C" ResultCode VESKAPI VeskValidateNVT(FileInfo* pInfo, uint16_t index) {
-  VESK_TRY(types::validate(pInfo));
-  return types::checkSlot(*pInfo, Group::NV, index);
+  VESK_GUARDED(
+      VESK_TRY(types::validate(pInfo));
+      return types::checkSlot(*pInfo, Group::NV, index););
 }
 
 extern "C" ResultCode VESKAPI VeskGetNVT(FileInfo* pInfo, uint16_t index, TypeTree** ppTypeTree) {

@@ -31,30 +31,33 @@ bool equalNoCase(const char* a, const char* b) {
 }  // namespace
 
 extern "C" ResultCode VESKAPI VeskGetTypeNameString(int32_t nvtType, char* pString, uint16_t* pStringLen) {
-  if (pString == nullptr || pStringLen == nullptr || nvtType < 0 || nvtType > kLastCode) return VeskErrParameter;
-  return copyOut(kTypeNames[nvtType], pString, pStringLen);
+  VESK_GUARDED(
+      if (pString == nullptr || pStringLen == nullptr || nvtType < 0 || nvtType > kLastCode) return VeskErrParameter;
+      return copyOut(kTypeNames[nvtType], pString, pStringLen););
 }
 
 extern "C" ResultCode VESKAPI VeskLookupTypeNameString(const char* string, uint32_t* pNVTType) {
-  if (string == nullptr || pNVTType == nullptr) return VeskErrParameter;
-  for (int32_t code = 1; code <= kLastCode; ++code) {  // "Unknown type" is never matched
-    if (equalNoCase(string, kTypeNames[code])) {
-      *pNVTType = static_cast<uint32_t>(code);
-      return VeskOk;
-    }
-  }
-  return VeskErrNotFound;
+  VESK_GUARDED(
+      if (string == nullptr || pNVTType == nullptr) return VeskErrParameter;
+      for (int32_t code = 1; code <= kLastCode; ++code) {  // "Unknown type" is never matched
+        if (equalNoCase(string, kTypeNames[code])) {
+          *pNVTType = static_cast<uint32_t>(code);
+          return VeskOk;
+        }
+      }
+      return VeskErrNotFound;);
 }
 
 extern "C" ResultCode VESKAPI VeskGetNextSupportedNVTType(FileInfo* pInfo, uint32_t* pNVTType) {
-  if (pNVTType == nullptr || *pNVTType > static_cast<uint32_t>(kLastCode)) return VeskErrParameter;
-  if (pInfo != nullptr) VESK_TRY(types::validate(pInfo));
-  uint32_t next = *pNVTType + 1;
-  if (pInfo != nullptr) {
-    const types::TypePart& p = types::part(*pInfo);
-    if (next == 15 && !p.awareUnsignedQuad) next = 16;
-    if (next == 16 && !p.awareDoubleFloat) next = 17;
-  }
-  *pNVTType = next > static_cast<uint32_t>(kLastCode) ? 0 : next;
-  return VeskOk;
+  VESK_GUARDED(
+      if (pNVTType == nullptr || *pNVTType > static_cast<uint32_t>(kLastCode)) return VeskErrParameter;
+      if (pInfo != nullptr) VESK_TRY(types::validate(pInfo));
+      uint32_t next = *pNVTType + 1;
+      if (pInfo != nullptr) {
+        const types::TypePart& p = types::part(*pInfo);
+        if (next == 15 && !p.awareUnsignedQuad) next = 16;
+        if (next == 16 && !p.awareDoubleFloat) next = 17;
+      }
+      *pNVTType = next > static_cast<uint32_t>(kLastCode) ? 0 : next;
+      return VeskOk;);
 }
