@@ -1,7 +1,6 @@
 // The two CRCs of a resource file: over the header region (less its own
 // field) and over the data block behind its leading CRC field.
 #include <algorithm>
-#include <vector>
 
 #include "engine/container.h"
 #include "engine/crc.h"
@@ -54,14 +53,13 @@ ResultCode writeDataCrc(FileInfo& info) {
   // written; the file is extended with zeros so that the CRC written now is
   // the CRC a later open computes.
   const uint64_t end = dataBlockEnd(info);
-  if (info.stream->length() < end) {
-    std::vector<uint8_t> zeros(static_cast<size_t>(std::min<uint64_t>(end - info.stream->length(), 65536)));
-    while (info.stream->length() < end) {
-      const uint64_t at = info.stream->length();
-      const size_t n = static_cast<size_t>(std::min<uint64_t>(end - at, zeros.size()));
-      VESK_TRY(io::seek(info, at));
-      VESK_TRY(io::write(info, zeros.data(), n));
-    }
+  // The zeros come from a constant block: a close allocates nothing.
+  static const uint8_t kZeros[16384] = {};
+  while (info.stream->length() < end) {
+    const uint64_t at = info.stream->length();
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(end - at, sizeof kZeros));
+    VESK_TRY(io::seek(info, at));
+    VESK_TRY(io::write(info, kZeros, n));
   }
   uint16_t value = 0;
   VESK_TRY(crcOfFileRange(info, static_cast<uint64_t>(info.dataOffset) + 2, info.dataLength - 2, 0, &value));

@@ -95,8 +95,11 @@ extern "C" ResultCode VESKAPI VeskSetFileHdrInfo(FileInfo* pInfo, const char* cr
   VESK_GUARDED(
       VESK_TRY(validateHandle(pInfo, 0));
       if (!pInfo->modifiable) return VeskErrNotModifiable;
-      pInfo->creatorText = buildCreatorText(creator, phone, webid);
-      pInfo->urlText = URL ? std::string(URL).substr(0, 255) : std::string();
+      // Both texts are made before either is stored: a failure changes nothing.
+      std::string creatorText = buildCreatorText(creator, phone, webid);
+      std::string urlText = URL ? std::string(URL).substr(0, 255) : std::string();
+      pInfo->creatorText.swap(creatorText);
+      pInfo->urlText.swap(urlText);
       pInfo->resDescScope = resDescScope;
       pInfo->resDescIndex = resDescIndex;
       pInfo->resCreScope = resCreScope;
@@ -143,9 +146,10 @@ extern "C" ResultCode VESKAPI VeskSetFileVersion(FileInfo* pInfo, uint16_t major
       const uint8_t newScope = static_cast<uint8_t>(scope);
       if ((newScope != 0 && !pInfo->user) || (newScope == 0 && pInfo->user)) return VeskErrParameter;
       if (refID == nullptr) return VeskErrParameter;
+      std::string descText = buildDescription(facts->banner, majorDataVer, minorDataVer);  // before any change
       pInfo->majorDataVer = majorDataVer;
       pInfo->minorDataVer = minorDataVer;
-      pInfo->descText = buildDescription(facts->banner, majorDataVer, minorDataVer);
+      pInfo->descText.swap(descText);
       pInfo->scope = newScope;
       std::copy(refID, refID + 8, pInfo->refID);
       const platform::UtcTime now = platform::env().nowUtc();

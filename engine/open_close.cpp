@@ -49,10 +49,15 @@ ResultCode openForReading(const char* path, uint32_t fileType, bool checkCrc, bo
   if (!stream) return VeskErrNotFound;
   FileInfo* info = nullptr;
   ResultCode rc = allocateHandle(fileType, &info);
-  info->stream = std::move(stream);
-  info->path = path;
-  if (fileType == VeskFileCatalog && !catalogAllowed) rc = VeskErrFileType;
-  if (rc == VeskOk) rc = openKind(*info, checkCrc);
+  // The handle is on the list now: whatever fails below, running out of
+  // memory included, releases it again.
+  rc = guarded([&]() -> ResultCode {
+    info->stream = std::move(stream);
+    info->path = path;
+    if (fileType == VeskFileCatalog && !catalogAllowed) return VeskErrFileType;
+    VESK_TRY(rc);
+    return openKind(*info, checkCrc);
+  });
   if (rc != VeskOk) {
     discard(info);
     return rc;
@@ -67,19 +72,23 @@ ResultCode openForEditing(const char* path, uint32_t fileType, uint8_t createFor
   const bool permitted = standardFilePermission(path);
   FileInfo* info = nullptr;
   ResultCode rc = allocateHandle(fileType, &info);
-  info->path = path;
   bool created = false;
-  if (rc == VeskOk) {
+  // The handle is on the list now: whatever fails below, running out of
+  // memory included, releases it again (and removes a file made here).
+  rc = guarded([&]() -> ResultCode {
+    info->path = path;
+    VESK_TRY(rc);
     const KindOps* ops = kindOps(fileType);
     platform::OpenError why = platform::OpenError::None;
     if (!platform::env().exists(path)) {
       // Only a file that is not there is created: an existing file is never
       // truncated, even when it cannot be read.
+      created = true;  // also when the stream cannot be made once the file is there
       info->stream = Stream::open(path, platform::OpenMode::Create, &why);
       if (!info->stream) {
+        created = false;
         rc = VeskErrSystem;
       } else {
-        created = true;
         initNewHeader(*info, createFormat);
         rc = ops->create(*info);
         if (permitted) info->user = false;
@@ -105,7 +114,8 @@ ResultCode openForEditing(const char* path, uint32_t fileType, uint8_t createFor
       const ResultCode after = ops->afterEditOpen(*info);
       if (after != VeskOk) rc = after;
     }
-  }
+    return rc;
+  });
   if (rc != VeskOk && rc != VeskErrNewFile) {
     discard(info);
     if (created) platform::env().remove(path);
@@ -117,16 +127,19 @@ ResultCode openForEditing(const char* path, uint32_t fileType, uint8_t createFor
 }
 
 ResultCode closeHandle(FileInfo* info) {
-  ResultCode rc = VeskOk;
-  const KindOps* ops = kindOps(info->fileType);
-  if (ops != nullptr && ops->preClose != nullptr) rc = ops->preClose(*info);
-  if (rc == VeskOk && info->headerDirty) rc = writeHeaderRegion(*info);
-  if (rc == VeskOk && info->dataDirty) rc = writeDataCrc(*info);
+  // Whatever fails, running out of memory included, the handle is released.
+  const ResultCode rc = guarded([&] {
+    ResultCode r = VeskOk;
+    const KindOps* ops = kindOps(info->fileType);
+    if (ops != nullptr && ops->preClose != nullptr) r = ops->preClose(*info);
+    if (r == VeskOk && info->headerDirty) r = writeHeaderRegion(*info);
+    if (r == VeskOk && info->dataDirty) r = writeDataCrc(*info);
+    return r;
+  });
   const bool closed = info->stream->close(0);
-  if (!closed && rc == VeskOk) rc = VeskErrSystem;
   info->stream.reset();
   releaseHandle(info);
-  return rc;
+  return !closed && rc == VeskOk ? VeskErrSystem : rc;
 }
 
 }  // namespace vesk

@@ -1,5 +1,6 @@
 #include "engine/record_io.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -114,11 +115,15 @@ ResultCode writeShortString(FileInfo& info, const std::string& text) {
 }
 
 ResultCode writeTextField(FileInfo& info, const std::string& text, size_t width) {
-  std::vector<uint8_t> field(width, ' ');
+  // The text, then spaces up to the last byte, which is zero; put together
+  // on the stack so that a close allocates nothing.
+  uint8_t field[256];
+  if (width == 0 || width > sizeof field) return VeskErrInternal;
+  std::memset(field, ' ', width);
   const size_t n = text.size() < width - 1 ? text.size() : width - 1;
-  std::memcpy(field.data(), text.data(), n);
+  std::memcpy(field, text.data(), n);
   field[width - 1] = 0;
-  return write(info, field.data(), width);
+  return write(info, field, width);
 }
 
 ResultCode readTextField(FileInfo& info, size_t width, std::string* text) {
@@ -153,17 +158,24 @@ ResultCode readIndex(FileInfo& info, uint32_t count, uint32_t capacity, IndexArr
 ResultCode writeIndex(FileInfo& info, const IndexArray& array) {
   if (array.count == 0) return VeskOk;
   if (array.entries.size() < static_cast<size_t>(array.count) + 1) return VeskErrInternal;
-  std::vector<uint8_t> raw(static_cast<size_t>(array.count) * 4);
+  // Encoded in chunks on the stack (larger than the stream's window, so
+  // they go straight to the file): a close allocates nothing.
+  uint8_t chunk[16384];
   const bool old = isOldLayout(info);
-  for (uint32_t i = 0; i < array.count; ++i) {
-    uint8_t* p = raw.data() + static_cast<size_t>(i) * 4;
-    if (old) {
-      putU32LE(p, array.entries[i + 1]);
-    } else {
-      putU32(p, array.entries[i + 1]);
+  for (uint32_t i = 0; i < array.count;) {
+    const uint32_t n = std::min<uint32_t>(array.count - i, sizeof chunk / 4);
+    for (uint32_t k = 0; k < n; ++k) {
+      uint8_t* p = chunk + static_cast<size_t>(k) * 4;
+      if (old) {
+        putU32LE(p, array.entries[i + k + 1]);
+      } else {
+        putU32(p, array.entries[i + k + 1]);
+      }
     }
+    VESK_TRY(write(info, chunk, static_cast<size_t>(n) * 4));
+    i += n;
   }
-  return write(info, raw.data(), raw.size());
+  return VeskOk;
 }
 
 }  // namespace vesk::io

@@ -145,7 +145,12 @@ class PosixEnv final : public Env {
         return nullptr;
       }
     }
-    return std::make_unique<PosixFile>(fd);
+    try {
+      return std::make_unique<PosixFile>(fd);
+    } catch (...) {
+      ::close(fd);  // out of memory: the descriptor and its lock go with it
+      throw;
+    }
   }
 
   bool exists(const std::string& path) override {

@@ -1,0 +1,248 @@
+// Every allocation of the language file calls fails once in turn: the call
+// answers an error, the handle reads as before, and the file closed after it
+// opens with both CRCs right and holds what was stored before the call (or,
+// once the call is repeated and succeeds, after it).
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "api/veskap32.h"
+#include "platform/fault_env.h"
+#include "tests/support/failing_new.h"
+#include "tests/support/lang_fixture.h"
+#include "tests/support/temp_dir.h"
+
+namespace vesk::test {
+namespace {
+
+constexpr const char* kEmpty = "\x01 empty";  // marks an index without a string
+
+struct LangContent {
+  uint32_t locale = kGerman;
+  std::string creator = "This file was created & is maintained by Tester.\n";
+  std::vector<std::string> strings;  // index 1 first; kEmpty for an empty entry
+};
+
+// The strings and texts an open handle reads.
+LangContent readContent(FileInfo* info) {
+  LangContent c;
+  uint32_t count = 0;
+  EXPECT_EQ(VeskGetLangFileInfo(info, &c.locale, &count), VeskOk);
+  char creator[300];
+  uint16_t creatorLen = sizeof creator;
+  EXPECT_EQ(VeskGetFileHdrInfo(info, nullptr, nullptr, nullptr, creator, &creatorLen, nullptr, nullptr, nullptr,
+                               nullptr, nullptr, nullptr),
+            VeskOk);
+  c.creator = creator;
+  c.creator.erase(c.creator.find_last_not_of(' ') + 1);  // a stored field keeps its padding
+  for (uint32_t i = 1; i <= count; ++i) {
+    ResultCode rc = VeskOk;
+    const std::string text = readString(info, i, &rc);
+    EXPECT_TRUE(rc == VeskOk || rc == VeskErrEmptyRecord) << "index " << i << ": " << rc;
+    c.strings.push_back(rc == VeskErrEmptyRecord ? kEmpty : text);
+  }
+  return c;
+}
+
+void expectSame(const LangContent& got, const LangContent& want) {
+  EXPECT_EQ(got.locale, want.locale);
+  EXPECT_EQ(got.creator, want.creator);
+  EXPECT_EQ(got.strings, want.strings);
+}
+
+// Opens the closed file with its CRCs checked and compares what it holds.
+void expectFile(const std::string& path, const LangContent& want) {
+  FileInfo* info = nullptr;
+  ASSERT_EQ(VeskOpenFile(path.c_str(), VeskFileLanguage, 0, 1, &info), VeskOk);
+  EXPECT_EQ(VeskCheckHeaderCRC(info), VeskOk);
+  EXPECT_EQ(VeskCheckDataCRC(info), VeskOk);
+  ASSERT_EQ(VeskEnableEmptyEntries(info), VeskOk);
+  expectSame(readContent(info), want);
+  EXPECT_EQ(VeskCloseFile(info), VeskOk);
+}
+
+class LangAllocTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    env.setNow({2025, 3, 4, 5, 6, 7});
+    previous = platform::setEnvForTesting(&env);
+    // Ten strings fill the first index capacity: an eleventh grows it and
+    // moves records out of the header's way.
+    for (int i = 1; i <= 10; ++i) base.strings.push_back("text number " + std::to_string(i));
+    base.strings[3] = "shared";
+    base.strings[6] = "shared";
+    ASSERT_EQ(makeLangFile(path, 3, base.strings), VeskOk);
+    FileInfo* info = nullptr;
+    ASSERT_EQ(VeskEditFile(path.c_str(), VeskFileLanguage, &info), VeskOk);
+    ASSERT_EQ(VeskDeleteResourceString(info, 5), VeskOk);
+    ASSERT_EQ(VeskSetFileVersion(info, 1, 0, 3, kUserRefId), VeskOk);
+    ASSERT_EQ(VeskCloseFile(info), VeskOk);
+    base.strings[4] = kEmpty;
+    baseBytes = readFileBytes(path);
+  }
+  void TearDown() override { platform::setEnvForTesting(previous); }
+
+  FileInfo* editBase() {
+    writeFileBytes(path, baseBytes);
+    FileInfo* info = nullptr;
+    EXPECT_EQ(VeskEditFile(path.c_str(), VeskFileLanguage, &info), VeskOk);
+    EXPECT_EQ(VeskSetFileVersion(info, 1, 0, 3, kUserRefId), VeskOk);
+    EXPECT_EQ(VeskEnableEmptyEntries(info), VeskOk);
+    return info;
+  }
+
+  // Sweeps the allocations of `call` on a handle editing the base file;
+  // `after` is what the file holds once the call succeeded. A failed call
+  // must leave the handle reading as before; every other failed call is
+  // repeated before the close, to show the handle still works.
+  void sweepEdit(const std::function<ResultCode(FileInfo*)>& call, const LangContent& after) {
+    forEachAllocation([&](uint64_t n) {
+      SCOPED_TRACE("allocation " + std::to_string(n));
+      FileInfo* info = editBase();
+      const ArmedResult r = withFailingAllocation(n, [&] { return call(info); });
+      const LangContent* want = &after;
+      if (r.failed) {
+        EXPECT_EQ(r.rc, VeskErrSystem);
+        expectSame(readContent(info), base);
+        if (n % 2 == 0) {
+          EXPECT_EQ(call(info), VeskOk);
+        } else {
+          want = &base;
+        }
+      } else {
+        EXPECT_EQ(r.rc, VeskOk);
+      }
+      EXPECT_EQ(VeskCloseFile(info), VeskOk);
+      expectFile(path, *want);
+      return r.failed && !HasFailure();
+    });
+  }
+
+  platform::FaultEnv env;
+  platform::Env* previous = nullptr;
+  TempDir dir;
+  std::string path = dir.file("strings.deu");
+  LangContent base;
+  std::string baseBytes;
+};
+
+TEST_F(LangAllocTest, OpenAndReadFailCleanly) {
+  forEachAllocation([&](uint64_t n) {
+    FileInfo* info = nullptr;
+    const ArmedResult r =
+        withFailingAllocation(n, [&] { return VeskOpenFile(path.c_str(), VeskFileLanguage, 0, 1, &info); });
+    if (r.failed) {
+      EXPECT_EQ(r.rc, VeskErrSystem) << n;
+      EXPECT_EQ(info, nullptr);
+      return !HasFailure();
+    }
+    EXPECT_EQ(r.rc, VeskOk);
+    // A string, the placeholder of an empty entry and a truncated copy.
+    for (uint32_t index : {2u, 5u}) {
+      forEachAllocation([&](uint64_t m) {
+        char buf[100];
+        uint16_t len = sizeof buf;
+        const ArmedResult g =
+            withFailingAllocation(m, [&] { return VeskGetResourceString(info, index, buf, &len); });
+        EXPECT_TRUE(!g.failed || g.rc == VeskErrSystem) << g.rc;
+        return g.failed;
+      });
+    }
+    EXPECT_EQ(VeskEnableEmptyEntries(info), VeskOk);
+    expectSame(readContent(info), base);
+    EXPECT_EQ(VeskCloseFile(info), VeskOk);
+    return false;
+  });
+  EXPECT_EQ(readFileBytes(path), baseBytes);
+}
+
+TEST_F(LangAllocTest, EditAndCreateFailCleanly) {
+  // Opening for editing: a failure leaves no handle and the file's bytes,
+  // but for the zero byte that closing a writable stream appends.
+  forEachAllocation([&](uint64_t n) {
+    writeFileBytes(path, baseBytes);
+    FileInfo* info = nullptr;
+    const ArmedResult r =
+        withFailingAllocation(n, [&] { return VeskEditFile(path.c_str(), VeskFileLanguage, &info); });
+    EXPECT_EQ(r.rc, r.failed ? VeskErrSystem : VeskOk) << n;
+    if (!r.failed) {
+      EXPECT_EQ(VeskCloseFile(info), VeskErrIncomplete);  // no new version stamp: nothing written
+    }
+    const std::string bytes = readFileBytes(path);
+    EXPECT_TRUE(bytes == baseBytes || bytes == baseBytes + '\0') << n;
+    return r.failed;
+  });
+  // Creating: a failure leaves no file behind.
+  const std::string fresh = dir.file("fresh.deu");
+  forEachAllocation([&](uint64_t n) {
+    FileInfo* info = nullptr;
+    const ArmedResult r = withFailingAllocation(
+        n, [&] { return VeskEditFileVer(fresh.c_str(), VeskFileLanguage, 3, &info); });
+    if (r.failed) {
+      EXPECT_EQ(r.rc, VeskErrSystem) << n;
+      EXPECT_FALSE(platform::env().exists(fresh)) << n;
+      return true;
+    }
+    EXPECT_EQ(r.rc, VeskErrNewFile);
+    EXPECT_EQ(prepareNewLangFile(info), VeskOk);
+    EXPECT_EQ(VeskCloseFile(info), VeskOk);
+    expectFile(fresh, LangContent{});
+    return false;
+  });
+}
+
+TEST_F(LangAllocTest, WritersFailWithoutChange) {
+  struct Case {
+    const char* what;
+    std::function<ResultCode(FileInfo*)> call;
+    std::function<void(LangContent&)> change;
+  };
+  const std::string longText(600, 'x');  // too long for a record built on the stack
+  const std::vector<Case> cases = {
+      {"append beyond the index capacity", [](FileInfo* i) { return VeskSetASCIIResource(i, 0, 11, "eleven", nullptr); },
+       [](LangContent& c) { c.strings.push_back("eleven"); }},
+      {"shared store of a new text", [](FileInfo* i) { return VeskSetASCIIResource(i, 1, 11, "new", nullptr); },
+       [](LangContent& c) { c.strings.push_back("new"); }},
+      {"replace in place", [](FileInfo* i) { return VeskSetASCIIResource(i, 0, 4, "short", nullptr); },
+       [](LangContent& c) { c.strings[3] = "short"; }},
+      {"replace by a longer text",
+       [&](FileInfo* i) { return VeskSetASCIIResource(i, 0, 2, longText.c_str(), nullptr); },
+       [&](LangContent& c) { c.strings[1] = longText; }},
+      {"fill an empty entry", [](FileInfo* i) { return VeskSetASCIIResource(i, 0, 5, "five", nullptr); },
+       [](LangContent& c) { c.strings[4] = "five"; }},
+      {"delete", [](FileInfo* i) { return VeskDeleteResourceString(i, 7); },
+       [](LangContent& c) { c.strings[6] = kEmpty; }},
+      {"reserve the next index", [](FileInfo* i) { return VeskDeleteResourceString(i, 11); },
+       [](LangContent& c) { c.strings.push_back(kEmpty); }},
+      {"header texts",
+       [](FileInfo* i) { return VeskSetFileHdrInfo(i, "Someone", nullptr, nullptr, "http://x.invalid", 0, 0, 0, 0); },
+       [](LangContent& c) { c.creator = "This file was created & is maintained by Someone.\n"; }},
+      {"locale", [](FileInfo* i) { return VeskSetLangFileInfo(i, 0x656E7500); },
+       [](LangContent& c) { c.locale = 0x656E7500; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LangContent after = base;
+    c.change(after);
+    sweepEdit(c.call, after);
+  }
+}
+
+TEST_F(LangAllocTest, FailedCloseKeepsTheOldFile) {
+  LangContent after = base;
+  after.strings.push_back("eleven");
+  forEachAllocation([&](uint64_t n) {
+    FileInfo* info = editBase();
+    EXPECT_EQ(VeskSetASCIIResource(info, 0, 11, "eleven", nullptr), VeskOk);
+    const ArmedResult r = withFailingAllocation(n, [&] { return VeskCloseFile(info); });
+    EXPECT_EQ(VeskCloseFile(info), VeskErrHandle);  // released whatever the result
+    EXPECT_EQ(r.rc, r.failed ? VeskErrSystem : VeskOk) << n;
+    expectFile(path, r.failed ? base : after);
+    return r.failed;
+  });
+}
+
+}  // namespace
+}  // namespace vesk::test
