@@ -2,6 +2,7 @@
 // a group, the data block moved up when the header region reaches it.
 #include <algorithm>
 
+#include "base/guard.h"
 #include "engine/container.h"
 #include "engine/slide.h"
 
@@ -13,9 +14,12 @@ ResultCode growIndexGroup(FileInfo& info, std::initializer_list<IndexArray*> gro
   if (oldCapacity >= limit) return VeskErrFileFull;
   const bool cutShort = limit - oldCapacity < 10;
   const uint32_t newCapacity = cutShort ? limit : oldCapacity + 10;
+  // The memory first: running out of it changes nothing.
+  for (IndexArray* a : group) a->entries.reserve(static_cast<size_t>(newCapacity) + 1);
   for (IndexArray* a : group) a->reserve(newCapacity);
 
   const uint32_t perArray = cutShort ? 4 * (newCapacity - oldCapacity) : (oldCapacity == 0 ? 44 : 40);
+  const uint32_t oldHeaderLength = info.headerLength;
   info.headerLength += perArray * static_cast<uint32_t>(group.size());
 
   if ((info.dataOffset == 0 || info.dataLength < 3)) {
@@ -25,7 +29,15 @@ ResultCode growIndexGroup(FileInfo& info, std::initializer_list<IndexArray*> gro
     }
     return VeskOk;
   }
-  return slideDataBlock(info);
+  // A slide that stops half-way leaves a sound block (each step moves one
+  // record and its entries together), but the header must not claim room
+  // in front of it: the growth is taken back.
+  const ResultCode rc = guarded([&] { return slideDataBlock(info); });
+  if (rc != VeskOk) {
+    info.headerLength = oldHeaderLength;
+    for (IndexArray* a : group) a->reserve(oldCapacity);
+  }
+  return rc;
 }
 
 }  // namespace vesk

@@ -96,26 +96,32 @@ class LangAllocTest : public ::testing::Test {
   // Sweeps the allocations of `call` on a handle editing the base file;
   // `after` is what the file holds once the call succeeded. A failed call
   // must leave the handle reading as before; every other failed call is
-  // repeated before the close, to show the handle still works.
+  // repeated, to show the handle still works. Three more strings are added
+  // before the close, so that the index outgrows what the call left.
   void sweepEdit(const std::function<ResultCode(FileInfo*)>& call, const LangContent& after) {
     forEachAllocation([&](uint64_t n) {
       SCOPED_TRACE("allocation " + std::to_string(n));
       FileInfo* info = editBase();
       const ArmedResult r = withFailingAllocation(n, [&] { return call(info); });
-      const LangContent* want = &after;
+      LangContent want = after;
       if (r.failed) {
         EXPECT_EQ(r.rc, VeskErrSystem);
         expectSame(readContent(info), base);
         if (n % 2 == 0) {
           EXPECT_EQ(call(info), VeskOk);
         } else {
-          want = &base;
+          want = base;
         }
       } else {
         EXPECT_EQ(r.rc, VeskOk);
       }
+      for (int k = 0; k < 3; ++k) {
+        want.strings.push_back("more " + std::to_string(k));
+        const uint32_t index = static_cast<uint32_t>(want.strings.size());
+        EXPECT_EQ(VeskSetASCIIResource(info, 0, index, want.strings.back().c_str(), nullptr), VeskOk);
+      }
       EXPECT_EQ(VeskCloseFile(info), VeskOk);
-      expectFile(path, *want);
+      expectFile(path, want);
       return r.failed && !HasFailure();
     });
   }
