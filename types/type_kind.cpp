@@ -61,7 +61,12 @@ ResultCode write(FileInfo& info) {
     VESK_TRY(io::writeU16(info, p.cpt.emptyCount));
     VESK_TRY(io::writeU16(info, p.setEmptyCount));
   }
-  for (IndexArray* a : p.arrays()) VESK_TRY(io::writeIndex(info, *a));
+  // In the order of arrays(), listed here so that the close allocates
+  // nothing once it writes.
+  for (const IndexArray* a : {&p.nvt.primary, &p.nvt.names, &p.cpt.primary, &p.cpt.names, &p.sets, &p.setTags,
+                              &p.setFiles}) {
+    VESK_TRY(io::writeIndex(info, *a));
+  }
   return VeskOk;
 }
 
