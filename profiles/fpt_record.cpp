@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "engine/record_bytes.h"
 #include "engine/record_io.h"
@@ -53,11 +54,17 @@ ResultCode loadProfile(FileInfo& info, uint32_t offset, Profile* profile) {
 void rememberHead(FileInfo& info, uint32_t offset, uint16_t key, std::string_view name) {
   FptPart& p = part(info);
   if (p.headBytes + name.size() + sizeof(RecordHead) > FptPart::kHeadCacheBytes) return;
-  auto [at, added] = p.heads.try_emplace(offset);
-  if (!added) return;
-  at->second.key = key;
-  at->second.name.assign(name);
-  p.headBytes += name.size() + sizeof(RecordHead);
+  if (p.heads.count(offset) != 0) return;
+  // A cache that cannot grow stays as it is: an entry goes in whole or not
+  // at all, and running out of memory here fails no call.
+  try {
+    RecordHead head;
+    head.key = key;
+    head.name.assign(name);
+    p.heads.emplace(offset, std::move(head));
+    p.headBytes += name.size() + sizeof(RecordHead);
+  } catch (const std::bad_alloc&) {
+  }
 }
 
 ResultCode readHead(FileInfo& info, uint32_t offset, RecordHead* scratch, const RecordHead** head) {

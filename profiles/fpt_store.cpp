@@ -87,9 +87,14 @@ std::vector<uint8_t> encodeProfile(const FileInfo& info, const NewProfile& n) {
 
 // Writes the record at the end of the data block and moves the slot's entry
 // in the name and key arrays from the old record to the new one. Whatever
-// fails on the way leaves the arrays as they were.
+// fails on the way, running out of memory included, leaves the arrays as
+// they were: the record is encoded before anything changes, and the sorted
+// insertions report memory exhaustion as a result the undo below handles.
 ResultCode storeRecord(FileInfo& info, const NewProfile& n, uint32_t old) {
   FptPart& p = profiles::part(info);
+  const std::vector<uint8_t> record = encodeProfile(info, n);
+  const RecordCompare byName = profiles::nameCompare(info, n.name);
+  const RecordCompare byKey = profiles::keyCompare(info, n.key);
   uint32_t oldName = 0, oldKey = 0;
   if (old != 0) {
     oldName = positionOf(p.byName, old);
@@ -100,15 +105,15 @@ ResultCode storeRecord(FileInfo& info, const NewProfile& n, uint32_t old) {
   }
   const uint32_t at = dataBlockEnd(info);
   uint32_t newName = 0, newKey = 0;
-  ResultCode rc = insertSorted(p.byName, profiles::nameCompare(info, n.name), &newName);
+  ResultCode rc = guarded([&] { return insertSorted(p.byName, byName, &newName); });
   if (rc == VeskOk) {
     p.byName[newName] = at;
-    rc = insertSorted(p.byKey, profiles::keyCompare(info, n.key), &newKey);
+    rc = guarded([&] { return insertSorted(p.byKey, byKey, &newKey); });
     if (rc != VeskOk) eraseEntry(p.byName, newName);
   }
   if (rc == VeskOk) {
     p.byKey[newKey] = at;
-    rc = writeRecord(info, at, encodeProfile(info, n));
+    rc = writeRecord(info, at, record);
     if (rc != VeskOk) {
       eraseEntry(p.byName, newName);
       eraseEntry(p.byKey, newKey);
