@@ -31,21 +31,26 @@ ResultCode openForWriting(const std::string& path, const char* directory, FileIn
   if (rc == VeskErrNotModifiable) return VeskErrSystem;  // another writer holds it
   if (rc != VeskOk && rc != VeskErrNewFile) return rc;
   const bool created = rc == VeskErrNewFile;
-  if (created) {
-    rc = setUpNew(*info, directory);
-  } else {
-    // An existing catalog keeps its version stamp; its header is written
-    // back only when something changes.
-    rc = VeskOk;
-    info->versionPending = false;
-    info->headerDirty = false;
-  }
-  if (rc == VeskOk && part(*info).stale) {
-    rc = refresh(*info);
-    // A catalog holding individually added files cannot be refreshed; it is
-    // opened all the same and stays stale, so that it can still be changed.
-    if (rc == VeskErrUnimplemented) rc = VeskOk;
-  }
+  // Whatever fails, running out of memory included, releases the handle.
+  rc = guarded([&]() -> ResultCode {
+    ResultCode r = VeskOk;
+    if (created) {
+      r = setUpNew(*info, directory);
+    } else {
+      // An existing catalog keeps its version stamp; its header is written
+      // back only when something changes.
+      info->versionPending = false;
+      info->headerDirty = false;
+    }
+    if (r == VeskOk && part(*info).stale) {
+      r = refresh(*info);
+      // A catalog holding individually added files cannot be refreshed; it
+      // is opened all the same and stays stale, so that it can still be
+      // changed.
+      if (r == VeskErrUnimplemented) r = VeskOk;
+    }
+    return r;
+  });
   if (rc != VeskOk) {
     info->stream->abandon();
     releaseHandle(info);

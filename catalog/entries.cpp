@@ -102,12 +102,18 @@ ResultCode store(FileInfo& info, const Entry& e, const std::string& path) {
   if (array.count >= array.capacity()) VESK_TRY(growArray(info, array, kFileLimit));
   VESK_TRY(ensurePaths(info, e.fileType));
   PathSet& paths = pathsOf(info, e.fileType);
-  std::string folded = foldCase(path);
-  if (paths.folded.count(folded) != 0) return VeskErrDuplicate;
+  // The path goes into the set first and out again if the record cannot
+  // be written: set and array stay in step, memory exhaustion included.
+  const auto [at, added] = paths.folded.insert(foldCase(path));
+  if (!added) return VeskErrDuplicate;
   uint32_t offset = 0;
-  VESK_TRY(writeEntryRecord(info, static_cast<uint16_t>(array.count + 1), e, path, &offset));
+  const ResultCode rc =
+      guarded([&] { return writeEntryRecord(info, static_cast<uint16_t>(array.count + 1), e, path, &offset); });
+  if (rc != VeskOk) {
+    paths.folded.erase(at);
+    return rc;
+  }
   array[++array.count] = offset;
-  paths.folded.insert(std::move(folded));
   if (e.dirIndex == 0) part(info).holdsAddedFiles = true;
   info.headerDirty = true;
   return VeskOk;

@@ -16,6 +16,7 @@
 #include "catalog/cat_part.h"
 #include "engine/container.h"
 #include "engine/record_io.h"
+#include "engine/slide.h"
 #include "platform/env.h"
 
 namespace vesk::catalog {
@@ -120,8 +121,9 @@ bool skipped(const platform::DirEntry& item, const std::string& dirName) {
 
 // Lists every directory and inspects what it holds, in directory order and
 // then the platform's listing order. Directories that cannot be listed and
-// files that cannot be catalogued are passed over.
-void scan(const std::vector<DirRecord>& dirs, std::vector<Found>* found) {
+// files that cannot be catalogued are passed over; running out of memory
+// while a file is inspected is no per-file matter and stops the scan.
+ResultCode scan(const std::vector<DirRecord>& dirs, std::vector<Found>* found) {
   std::vector<platform::DirEntry> items;
   for (size_t d = 0; d < dirs.size(); ++d) {
     if (!platform::env().listDirectory(dirs[d].name, &items)) continue;
@@ -129,19 +131,71 @@ void scan(const std::vector<DirRecord>& dirs, std::vector<Found>* found) {
       if (skipped(item, dirs[d].name)) continue;
       Found f;
       f.path = dirs[d].name + item.name;
-      if (inspect(f.path, static_cast<uint16_t>(d + 1), &f.entry) == VeskOk) found->push_back(std::move(f));
+      const uint64_t exhausted = memoryExhaustions();
+      const ResultCode rc = inspect(f.path, static_cast<uint16_t>(d + 1), &f.entry);
+      if (memoryExhaustions() != exhausted) return VeskErrSystem;
+      if (rc == VeskOk) found->push_back(std::move(f));
     }
   }
+  return VeskOk;
 }
 
-}  // namespace
+// What a refresh replaces, kept until it has finished: the file arrays, the
+// data block's bytes and where the block lies. A refresh that fails puts
+// them back, so the catalog is as it was.
+struct Saved {
+  IndexArray dirs;
+  IndexArray files[kFileKinds];
+  uint32_t dataOffset = 0, dataLength = 0, headerLength = 0;
+  uint64_t fileLength = 0;
+  bool headerDirty = false, dataDirty = false;
+  std::vector<uint8_t> block;
 
-ResultCode refresh(FileInfo& info) {
-  CatPart& p = part(info);
-  VESK_TRY(checkRefreshable(info));
-  std::vector<DirRecord> dirs;
-  VESK_TRY(readDirectories(info, &dirs));
+  ResultCode take(FileInfo& info) {
+    const CatPart& p = part(info);
+    dirs = p.dirs;
+    for (uint32_t k = 0; k < kFileKinds; ++k) files[k] = p.files[k];
+    dataOffset = info.dataOffset;
+    dataLength = info.dataLength;
+    headerLength = info.headerLength;
+    fileLength = info.stream->length();
+    headerDirty = info.headerDirty;
+    dataDirty = info.dataDirty;
+    const uint64_t end = std::min<uint64_t>(dataBlockEnd(info), fileLength);
+    if (end <= dataOffset) return VeskOk;
+    block.resize(static_cast<size_t>(end - dataOffset));
+    VESK_TRY(io::seek(info, dataOffset));
+    return io::read(info, block.data(), block.size());
+  }
 
+  // Allocates nothing. A stream in error cannot be written back: the
+  // catalog then stays as the refresh left it, and its close fails.
+  void restore(FileInfo& info) {
+    if (info.stream->error() != VeskOk) return;
+    if (!block.empty()) {
+      if (io::seek(info, dataOffset) != VeskOk || io::write(info, block.data(), block.size()) != VeskOk) return;
+    }
+    if (info.stream->length() > fileLength && !info.stream->setLength(fileLength)) return;
+    CatPart& p = part(info);
+    p.dirs.entries.swap(dirs.entries);
+    p.dirs.count = dirs.count;
+    for (uint32_t k = 0; k < kFileKinds; ++k) {
+      p.files[k].entries.swap(files[k].entries);
+      p.files[k].count = files[k].count;
+      p.paths[k].forget();
+    }
+    info.dataOffset = dataOffset;
+    info.dataLength = dataLength;
+    info.headerLength = headerLength;
+    info.headerDirty = headerDirty;
+    info.dataDirty = dataDirty;
+    if (info.slide) info.slide->valid = false;  // it knows the block the refresh left
+  }
+};
+
+// Rebuilds the entries from what the scan found, after reclaiming the space
+// of the old ones.
+ResultCode rebuild(FileInfo& info, std::vector<DirRecord>& dirs, const std::vector<Found>& found) {
   for (uint32_t kind = kFirstFileKind; kind <= kLastFileKind; ++kind) {
     IndexArray& array = filesOf(info, kind);
     std::fill(array.entries.begin(), array.entries.end(), 0);
@@ -152,20 +206,44 @@ ResultCode refresh(FileInfo& info) {
   info.headerDirty = true;
   VESK_TRY(reclaim(info, dirs));
 
-  std::vector<Found> found;
-  scan(dirs, &found);
   uint32_t wanted[kFileKinds] = {};
   for (const Found& f : found) ++wanted[kindSlot(f.entry.fileType)];
   for (uint32_t kind = kFirstFileKind; kind <= kLastFileKind; ++kind) {
     IndexArray& array = filesOf(info, kind);
     const uint32_t want = std::min(wanted[kindSlot(kind)], kFileLimit);
-    while (array.capacity() < want && growArray(info, array, kFileLimit) == VeskOk) {
+    while (array.capacity() < want) {
+      const ResultCode rc = growArray(info, array, kFileLimit);
+      if (rc == VeskErrFileFull) break;  // what does not fit is passed over below
+      VESK_TRY(rc);
     }
   }
-  for (const Found& f : found) store(info, f.entry, f.path);  // duplicates and full arrays are passed over
-
+  for (const Found& f : found) {
+    // Duplicates, paths too long for a record and full arrays are passed
+    // over; anything else fails the refresh.
+    const ResultCode rc = store(info, f.entry, f.path);
+    if (rc != VeskOk && rc != VeskErrDuplicate && rc != VeskErrParameter && rc != VeskErrFileFull) return rc;
+  }
   // A failed write to the catalog itself is no per-file matter.
-  if (info.stream->error() != VeskOk) return info.stream->error();
+  return info.stream->error();
+}
+
+}  // namespace
+
+ResultCode refresh(FileInfo& info) {
+  CatPart& p = part(info);
+  VESK_TRY(checkRefreshable(info));
+  std::vector<DirRecord> dirs;
+  VESK_TRY(readDirectories(info, &dirs));
+  // Everything that can fail without touching the catalog comes first.
+  std::vector<Found> found;
+  VESK_TRY(scan(dirs, &found));
+  Saved saved;
+  VESK_TRY(saved.take(info));
+  const ResultCode rc = guarded([&] { return rebuild(info, dirs, found); });
+  if (rc != VeskOk) {
+    saved.restore(info);
+    return rc;
+  }
   p.holdsAddedFiles = false;
   p.stale = false;
   return VeskOk;
