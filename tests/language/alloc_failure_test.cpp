@@ -23,6 +23,8 @@ struct LangContent {
   uint32_t locale = kGerman;
   std::string creator = "This file was created & is maintained by Tester.\n";
   std::vector<std::string> strings;  // index 1 first; kEmpty for an empty entry
+  uint16_t major = 1;
+  uint8_t minor = 0;
 };
 
 // The strings and texts an open handle reads.
@@ -36,6 +38,9 @@ LangContent readContent(FileInfo* info) {
                                nullptr, nullptr, nullptr),
             VeskOk);
   c.creator = creator;
+  EXPECT_EQ(VeskGetFileVersion(info, nullptr, nullptr, &c.major, &c.minor, nullptr, nullptr, nullptr, nullptr, nullptr,
+                               nullptr, nullptr, nullptr),
+            VeskOk);
   c.creator.erase(c.creator.find_last_not_of(' ') + 1);  // a stored field keeps its padding
   for (uint32_t i = 1; i <= count; ++i) {
     ResultCode rc = VeskOk;
@@ -50,6 +55,8 @@ void expectSame(const LangContent& got, const LangContent& want) {
   EXPECT_EQ(got.locale, want.locale);
   EXPECT_EQ(got.creator, want.creator);
   EXPECT_EQ(got.strings, want.strings);
+  EXPECT_EQ(got.major, want.major);
+  EXPECT_EQ(got.minor, want.minor);
 }
 
 // Opens the closed file with its CRCs checked and compares what it holds.
@@ -225,6 +232,11 @@ TEST_F(LangAllocTest, WritersFailWithoutChange) {
       {"header texts",
        [](FileInfo* i) { return VeskSetFileHdrInfo(i, "Someone", nullptr, nullptr, "http://x.invalid", 0, 0, 0, 0); },
        [](LangContent& c) { c.creator = "This file was created & is maintained by Someone.\n"; }},
+      {"version stamp", [](FileInfo* i) { return VeskSetFileVersion(i, 2, 5, 3, kUserRefId); },
+       [](LangContent& c) {
+         c.major = 2;
+         c.minor = 5;
+       }},
       {"locale", [](FileInfo* i) { return VeskSetLangFileInfo(i, 0x656E7500); },
        [](LangContent& c) { c.locale = 0x656E7500; }},
   };

@@ -182,6 +182,52 @@ class TypeAllocTest : public TypeFileTest {
   std::string baseBytes;
 };
 
+TEST_F(TypeAllocTest, BuildingATreeFailsWithoutChange) {
+  using Step = std::function<ResultCode(TypeTree**)>;
+  const auto node = [](uint32_t kind, const char* name) {
+    return [=](TypeTree** t) { return VeskNewTypeTreeNode(kind, name, 1, 2, 3, 4, 5, 6, t); };
+  };
+  const std::vector<Step> steps = {
+      node(kStruct, "UNVT_built"),
+      [](TypeTree** t) { return VeskSetStructUnionDetails(*t, 3); },
+      node(kULong, "count"),
+      [](TypeTree** t) { return VeskSetScalarDetails(*t, 0, 1000, 1, 0, 0); },
+      [](TypeTree** t) { return VeskSetScalarInvalidValue(*t, 1001); },
+      node(kArray, "values"),
+      [](TypeTree** t) { return VeskSetArrayDetails(*t, 4); },
+      node(kFloat, "value"),
+      [](TypeTree** t) { return VeskSetFloatDetails(*t, -1.5f, 1.5f); },
+      node(kEnum, "mode"),
+      [](TypeTree** t) { return VeskSetEnumDetails(*t, 3, 7, 0, 5); },
+  };
+  std::vector<ResultCode> answers;
+  Tree reference;
+  for (const Step& step : steps) answers.push_back(step(&reference.t));
+  const Lines built = describe(reference.t);
+  // Each step in turn fails at each of its allocations, after the steps
+  // before it; repeated, it answers as it would have, and the tree the
+  // remaining steps finish is the same.
+  for (size_t k = 0; k < steps.size(); ++k) {
+    SCOPED_TRACE("step " + std::to_string(k));
+    forEachAllocation([&](uint64_t n) {
+      Tree t;
+      for (size_t i = 0; i < k; ++i) EXPECT_EQ(steps[i](&t.t), answers[i]);
+      const ArmedResult r = withFailingAllocation(n, [&] { return steps[k](&t.t); });
+      if (r.failed) {
+        // A first node that fails may leave a new, empty handle in the
+        // caller's variable, as any refused first node does.
+        EXPECT_EQ(r.rc, VeskErrSystem) << n;
+        EXPECT_EQ(steps[k](&t.t), answers[k]) << n;
+      } else {
+        EXPECT_EQ(r.rc, answers[k]) << n;
+      }
+      for (size_t i = k + 1; i < steps.size(); ++i) EXPECT_EQ(steps[i](&t.t), answers[i]) << n;
+      EXPECT_EQ(describe(t.t), built) << n;
+      return r.failed && !HasFailure();
+    });
+  }
+}
+
 TEST_F(TypeAllocTest, ReadsFailCleanly) {
   FileInfo* info = reopen();
   // A struct, the placeholder of an empty slot, a lookup by name and a CPT
