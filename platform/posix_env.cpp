@@ -194,7 +194,10 @@ class PosixEnv final : public Env {
 
   bool listDirectory(const std::string& directory, std::vector<DirEntry>* out) override {
     out->clear();
-    DIR* d = ::opendir(directory.empty() ? "." : directory.c_str());
+    // Closed however the listing ends, running out of memory included.
+    const std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(directory.empty() ? "." : directory.c_str()),
+                                                      ::closedir);
+    DIR* d = listing.get();
     if (d == nullptr) return false;
     std::string base = directory;
     if (!base.empty() && !isSeparator(base.back())) base += kSeparator;
@@ -219,8 +222,7 @@ class PosixEnv final : public Env {
       }
       out->push_back(std::move(item));
     }
-    bool ok = errno == 0;  // readdir leaves errno alone at the end of the listing
-    ::closedir(d);
+    const bool ok = errno == 0;  // readdir leaves errno alone at the end of the listing
     if (!ok) out->clear();
     return ok;
   }

@@ -12,13 +12,14 @@
 
 #include "platform/fault_env.h"
 #include "tests/catalog/cat_fixture.h"
+#include "tests/support/edit_sweep.h"
 #include "tests/support/failing_new.h"
 
 namespace vesk::test {
 namespace {
 
 using namespace vesk::test::cat;
-using Call = std::function<ResultCode(CatalogInfo*)>;
+using Call = EditCall;
 
 // Directories and every entry of every kind, as lines of text.
 std::vector<std::string> readContent(CatalogInfo* info) {
@@ -75,41 +76,11 @@ class CatalogAllocTest : public ::testing::Test {
     return readContent(c.info);
   }
 
-  // What the catalog lists after `steps` (unarmed).
-  std::vector<std::string> reference(const std::vector<Call>& steps) {
-    CatalogInfo* info = editBase();
-    for (const Call& step : steps) EXPECT_EQ(step(info), VeskOk);
-    EXPECT_EQ(VeskCloseCatalog(info), VeskOk);
-    return closedContent();
-  }
-
-  // Sweeps the allocations of `call` on a catalog opened for writing; every
-  // other failed call is repeated before the close.
   void sweepEdit(const Call& call) {
-    const std::vector<std::string> before = reference({});
-    const std::vector<std::string> after = reference({call});
-    ASSERT_NE(before, after);
-    forEachAllocation([&](uint64_t n) {
-      SCOPED_TRACE("allocation " + std::to_string(n));
-      CatalogInfo* info = editBase();
-      const std::vector<std::string> handleBefore = readContent(info);
-      const ArmedResult r = withFailingAllocation(n, [&] { return call(info); });
-      // A failure the call gets over (a file that did not open as a language
-      // file is opened again as the kind its first bytes tell) leaves it
-      // succeeding.
-      bool done = r.rc == VeskOk;
-      if (!done) {
-        EXPECT_EQ(r.rc, VeskErrSystem);
-        EXPECT_EQ(readContent(info), handleBefore);
-        if (n % 2 == 0) {
-          EXPECT_EQ(call(info), VeskOk);
-          done = true;
-        }
-      }
-      EXPECT_EQ(VeskCloseCatalog(info), VeskOk);
-      EXPECT_EQ(closedContent(), done ? after : before);
-      return r.failed && !HasFailure();
-    });
+    const EditSweep sweep = {[&] { return editBase(); }, readContent, nullptr, VeskCloseCatalog,
+                             [&] { return closedContent(); }};
+    ASSERT_NE(referenceContent(sweep, {}), referenceContent(sweep, {call}));
+    vesk::test::sweepEdit(sweep, {}, call);
   }
 
   platform::FaultEnv env;

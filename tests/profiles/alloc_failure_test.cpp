@@ -11,12 +11,13 @@
 #include <vector>
 
 #include "tests/profiles/fpt_fixture.h"
+#include "tests/support/edit_sweep.h"
 #include "tests/support/failing_new.h"
 
 namespace vesk::test {
 namespace {
 
-using Call = std::function<ResultCode(FileInfo*)>;
+using Call = EditCall;
 
 std::string bytesOf(const uint8_t* v, uint16_t len) {
   std::string out = v == nullptr ? "null" : "";
@@ -114,15 +115,6 @@ class FptAllocTest : public FptTest {
     }
   }
 
-  // What the file holds after `steps` (unarmed) and the closing additions.
-  std::vector<std::string> reference(const std::vector<Call>& steps) {
-    FileInfo* info = editBase();
-    for (const Call& step : steps) EXPECT_EQ(step(info), VeskOk);
-    storeMore(info);
-    EXPECT_EQ(VeskCloseFile(info), VeskOk);
-    return closedContent();
-  }
-
   std::vector<std::string> closedContent() {
     FileInfo* info = nullptr;
     EXPECT_EQ(VeskOpenFile(path.c_str(), VeskFileFpt, 0, 1, &info), VeskOk);
@@ -135,35 +127,10 @@ class FptAllocTest : public FptTest {
     return content;
   }
 
-  // Sweeps the allocations of `call` after `prepare` on a handle editing the
-  // base file. Every other failed call is repeated before the close.
   void sweepEdit(const std::vector<Call>& prepare, const Call& call) {
-    const std::vector<std::string> before = reference(prepare);
-    std::vector<Call> all = prepare;
-    all.push_back(call);
-    const std::vector<std::string> after = reference(all);
-    forEachAllocation([&](uint64_t n) {
-      SCOPED_TRACE("allocation " + std::to_string(n));
-      FileInfo* info = editBase();
-      for (const Call& step : prepare) EXPECT_EQ(step(info), VeskOk);
-      const std::vector<std::string> handleBefore = readContent(info);
-      const ArmedResult r = withFailingAllocation(n, [&] { return call(info); });
-      // A failure the call absorbs (the handle's cache of record heads
-      // stops growing) leaves it succeeding.
-      bool done = r.rc == VeskOk;
-      if (!done) {
-        EXPECT_EQ(r.rc, VeskErrSystem);
-        EXPECT_EQ(readContent(info), handleBefore);
-        if (n % 2 == 0) {
-          EXPECT_EQ(call(info), VeskOk);
-          done = true;
-        }
-      }
-      storeMore(info);
-      EXPECT_EQ(VeskCloseFile(info), VeskOk);
-      EXPECT_EQ(closedContent(), done ? after : before);
-      return r.failed && !HasFailure();
-    });
+    const EditSweep sweep = {[&] { return editBase(); }, readContent, [&](FileInfo* info) { storeMore(info); },
+                             VeskCloseFile, [&] { return closedContent(); }};
+    vesk::test::sweepEdit(sweep, prepare, call);
   }
 
   std::string baseBytes;
