@@ -214,7 +214,8 @@ TEST_F(LangAllocTest, WritersFailWithoutChange) {
   };
   const std::string longText(600, 'x');  // too long for a record built on the stack
   const std::vector<Case> cases = {
-      {"append beyond the index capacity", [](FileInfo* i) { return VeskSetASCIIResource(i, 0, 11, "eleven", nullptr); },
+      {"append beyond the index capacity",
+       [](FileInfo* i) { return VeskSetASCIIResource(i, 0, 11, "eleven", nullptr); },
        [](LangContent& c) { c.strings.push_back("eleven"); }},
       {"shared store of a new text", [](FileInfo* i) { return VeskSetASCIIResource(i, 1, 11, "new", nullptr); },
        [](LangContent& c) { c.strings.push_back("new"); }},

@@ -113,7 +113,9 @@ class TypeAllocTest : public TypeFileTest {
     env.setNow({2025, 3, 4, 5, 6, 7});
     previous = platform::setEnvForTesting(&env);
     FileInfo* info = create(5);
-    for (uint16_t i = 1; i <= 10; ++i) ASSERT_EQ(storeNvt(info, i, structType("UNVT_t" + std::to_string(i), 2)), VeskOk);
+    for (uint16_t i = 1; i <= 10; ++i) {
+      ASSERT_EQ(storeNvt(info, i, structType("UNVT_t" + std::to_string(i), 2)), VeskOk);
+    }
     Tree cpt(scalarType("UCPT_c1"));
     ASSERT_EQ(VeskSetCPT(info, 1, cpt.t, 1, kMin, kMax, kInit, 2), VeskOk);
     uint16_t set = 0;
