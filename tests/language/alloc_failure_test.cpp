@@ -4,13 +4,18 @@
 // once the call is repeated and succeeds, after it).
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "api/veskap32.h"
 #include "platform/fault_env.h"
 #include "tests/support/failing_new.h"
+#include "tests/language/language_fixture.h"
 #include "tests/support/lang_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -261,6 +266,102 @@ TEST_F(LangAllocTest, FailedCloseKeepsTheOldFile) {
     expectFile(path, r.failed ? base : after);
     return r.failed;
   });
+}
+
+// The string service: starting it, adding a locale and answering requests
+// (a hit, a string found in the fallback language, the standard message)
+// each fail at every allocation in turn; a failed call leaves no service
+// behind or one that still answers as before.
+class ServiceAllocTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    mkdir(cat.c_str(), 0755);
+    const uint8_t device[8] = {0x90, 0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06};
+    ASSERT_EQ(makeLanguageFile(cat + "/dev.deu", device, 3, kGerman, {{1, "Temperatur"}}), VeskOk);
+    ASSERT_EQ(makeLanguageFile(cat + "/dev.eng", device, 3, kEnglish, {{1, "Temperature"}, {2, "Pressure"}}), VeskOk);
+    ASSERT_EQ(makeLanguageFile(cat + "/standard.eng", kStandardId, 0, kEnglish, {{1059, "Message missing"}}), VeskOk);
+    std::memcpy(id, device, 8);
+    // The first start makes the catalog; the sweeps start from it.
+    StringService* s = nullptr;
+    ASSERT_EQ(VeskStartStringService(kGerman, cat.c_str(), &s), VeskOk);
+    ASSERT_EQ(VeskStopStringService(&s), VeskOk);
+  }
+
+  ResultCode request(StringService* s, uint32_t index, std::string* text) {
+    char buf[256];
+    uint16_t len = sizeof buf;
+    const ResultCode rc = VeskStringServiceRequest(s, id, 3, index, buf, &len);
+    *text = rc == VeskOk || rc == VeskErrNotFound ? buf : "";
+    return rc;
+  }
+
+  TempDir root;
+  TestRegistry registry{root};
+  std::string cat = root.path() + "/cat";
+  uint8_t id[8] = {};
+};
+
+TEST_F(ServiceAllocTest, StartAndAddLocaleFailCleanly) {
+  forEachAllocation([&](uint64_t n) {
+    StringService* s = nullptr;
+    const ArmedResult r = withFailingAllocation(n, [&] { return VeskStartStringService(kGerman, cat.c_str(), &s); });
+    if (r.rc != VeskOk) {
+      EXPECT_TRUE(r.failed) << n;
+      EXPECT_EQ(s, nullptr) << n;
+      return r.failed && s == nullptr;
+    }
+    // A start that gets over the failure works as any other.
+    std::string text;
+    EXPECT_EQ(request(s, 1, &text), VeskOk) << n;
+    EXPECT_EQ(text, "Temperatur") << n;
+    EXPECT_EQ(VeskStopStringService(&s), VeskOk);
+    return r.failed;
+  });
+  forEachAllocation([&](uint64_t n) {
+    StringService* s = nullptr;
+    EXPECT_EQ(VeskStartStringService(kItalian, cat.c_str(), &s), VeskOk);
+    const ArmedResult r = withFailingAllocation(n, [&] { return VeskAddStringServiceLocale(s, kGerman); });
+    EXPECT_EQ(r.rc, r.failed ? VeskErrSystem : VeskOk) << n;
+    if (r.failed) {
+      EXPECT_EQ(VeskAddStringServiceLocale(s, kGerman), VeskOk) << n;
+    }
+    std::string text;
+    EXPECT_EQ(request(s, 1, &text), VeskOk) << n;
+    EXPECT_EQ(text, "Temperatur") << n;
+    EXPECT_EQ(VeskStopStringService(&s), VeskOk);
+    return r.failed;
+  });
+}
+
+TEST_F(ServiceAllocTest, RequestsFailWithoutChange) {
+  const std::vector<std::pair<uint32_t, std::string>> requests = {
+      {1, "Temperatur"}, {2, "Pressure"}, {7, "Message missing"}};
+  for (const auto& [index, want] : requests) {
+    SCOPED_TRACE(index);
+    const ResultCode answer = want == "Message missing" ? VeskErrNotFound : VeskOk;
+    // Asked once before, so that the request may come from the cache, and
+    // not asked before.
+    for (const bool warm : {false, true}) {
+      forEachAllocation([&](uint64_t n) {
+        StringService* s = nullptr;
+        EXPECT_EQ(VeskStartStringService(kGerman, cat.c_str(), &s), VeskOk);
+        std::string text;
+        if (warm) {
+          EXPECT_EQ(request(s, index, &text), answer);
+        }
+        const ArmedResult r = withFailingAllocation(n, [&] { return request(s, index, &text); });
+        if (r.failed && r.rc != answer) {
+          EXPECT_EQ(r.rc, VeskErrSystem) << n;
+        } else {
+          EXPECT_EQ(text, want) << n;
+        }
+        EXPECT_EQ(request(s, index, &text), answer) << n;
+        EXPECT_EQ(text, want) << n;
+        EXPECT_EQ(VeskStopStringService(&s), VeskOk);
+        return r.failed && !HasFailure();
+      });
+    }
+  }
 }
 
 }  // namespace
