@@ -1,7 +1,8 @@
 // Every allocation of the language file calls fails once in turn: the call
 // answers an error, the handle reads as before, and the file closed after it
 // opens with both CRCs right and holds what was stored before the call (or,
-// once the call is repeated and succeeds, after it).
+// once the call is repeated and succeeds, after it). The string service's
+// calls are swept the same way.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -14,8 +15,8 @@
 
 #include "api/veskap32.h"
 #include "platform/fault_env.h"
-#include "tests/support/failing_new.h"
 #include "tests/language/language_fixture.h"
+#include "tests/support/failing_new.h"
 #include "tests/support/lang_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -157,7 +158,7 @@ TEST_F(LangAllocTest, OpenAndReadFailCleanly) {
       return !HasFailure();
     }
     EXPECT_EQ(r.rc, VeskOk);
-    // A string, the placeholder of an empty entry and a truncated copy.
+    // A string and the placeholder of an empty entry.
     for (uint32_t index : {2u, 5u}) {
       forEachAllocation([&](uint64_t m) {
         char buf[100];
