@@ -337,7 +337,9 @@ TEST_F(ServiceAllocTest, StartAndAddLocaleFailCleanly) {
 TEST_F(ServiceAllocTest, RequestsFailWithoutChange) {
   const std::vector<std::pair<uint32_t, std::string>> requests = {
       {1, "Temperatur"}, {2, "Pressure"}, {7, "Message missing"}};
-  for (const auto& [index, want] : requests) {
+  for (const auto& req : requests) {
+    const uint32_t index = req.first;
+    const std::string& want = req.second;
     SCOPED_TRACE(index);
     const ResultCode answer = want == "Message missing" ? VeskErrNotFound : VeskOk;
     // Asked once before, so that the request may come from the cache, and
