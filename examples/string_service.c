@@ -1,0 +1,56 @@
+/*
+ * Fetch a device's strings through the string service: make a German and an
+ * English language file for one device, start a service for German (with
+ * English as the fallback every service has) on that directory's catalog,
+ * and ask for three strings: one the German file holds, one only the English
+ * file holds, and one nobody holds.
+ *
+ *   string_service [directory]
+ */
+#include <stdio.h>
+
+#include "example_util.h"
+
+static int make_language_file(const char* dir, const char* name, uint32_t locale, const char* const* texts,
+                              int count) {
+  char path[1024];
+  snprintf(path, sizeof path, "%s/%s", dir, name);
+  remove(path);
+  FileInfo* file = NULL;
+  EXAMPLE_CHECK(VeskEditFileVer(path, VeskFileLanguage, 0, &file));
+  EXAMPLE_CHECK(example_stamp(file));
+  EXAMPLE_CHECK(VeskSetLangFileInfo(file, locale));
+  for (int i = 0; i < count; ++i)
+    if (texts[i] != NULL) EXAMPLE_CHECK(VeskSetASCIIResource(file, 0, (uint32_t)i + 1, texts[i], NULL));
+    else EXAMPLE_CHECK(VeskDeleteResourceString(file, (uint32_t)i + 1)); /* an empty entry */
+  EXAMPLE_CHECK(VeskCloseFile(file));
+  return 0;
+}
+
+int main(int argc, char** argv) {
+  const char* dir = argc > 1 ? argv[1] : ".";
+  const uint32_t german = 0x64657500, english = 0x656E7500;
+  static const char* const deu[] = {"Durchfluss", NULL};
+  static const char* const eng[] = {"Flow rate", "Totalizer"};
+  if (make_language_file(dir, "service.deu", german, deu, 2) || make_language_file(dir, "service.eng", english, eng, 2))
+    return 1;
+
+  /* The catalog of the directory is made (and refreshed) on first use. */
+  CatalogInfo* catalog = NULL;
+  EXAMPLE_CHECK(VeskOpenCatalog(dir, 0, &catalog));
+  EXAMPLE_CHECK(VeskCloseCatalog(catalog));
+
+  StringService* service = NULL;
+  EXAMPLE_CHECK(VeskStartStringService(german, dir, &service));
+  for (uint32_t index = 1; index <= 3; ++index) {
+    char text[256];
+    uint16_t len = sizeof text;
+    /* Scope 3: strings of this device's manufacturer. VeskErrNotFound comes
+     * with a fallback message in the buffer. */
+    ResultCode rc = VeskStringServiceRequest(service, example_device, 3, index, text, &len);
+    printf("string 3:%u: %-32s (%s)\n", (unsigned)index, text,
+           rc == VeskOk ? "found" : rc == VeskErrNotFound ? "not found, fallback message" : "error");
+  }
+  EXAMPLE_CHECK(VeskStopStringService(&service));
+  return 0;
+}
