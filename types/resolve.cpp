@@ -25,14 +25,14 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/guard.h"
 #include "engine/file_info.h"
-#include "engine/guard.h"
-#include "typetree/graft.h"
+#include "typetree/tree.h"
 
 namespace vesk::types {
 namespace {
 
-using tree::Node;
+using typetree::Node;
 
 constexpr size_t kMaxGrafts = 65535;
 constexpr size_t kMaxGraftedNodes = size_t{1} << 18;
@@ -120,11 +120,11 @@ class Resolution {
 
   ResultCode run() {
     for (Node* n = tree_->root; n != nullptr;) {
-      if (n->kind == tree::kReference) {
+      if (n->kind == typetree::kReference) {
         VESK_TRY(resolve(n, &n));
         continue;  // the grafted root is looked at next: it may be a reference itself
       }
-      if (Node* child = tree::childOf(n)) {
+      if (Node* child = typetree::childOf(n)) {
         n = child;  // an array's element once: it stands for every element
         continue;
       }
@@ -144,14 +144,14 @@ class Resolution {
     if (grafts_ == kMaxGrafts) return VeskErrSystem;
     Referent referent;
     VESK_TRY(VeskGetNVT(file, ref->typeIndex, &referent.tree));
-    VESK_TRY(tree::checkGraft(tree_, ref, referent.tree));
+    VESK_TRY(typetree::checkGraft(tree_, ref, referent.tree));
     path_.reserve(path_.size() + 1);
     onPath_.reserve(onPath_.size() + 1);
     Node* g = referent.tree->root;
     // Types whose grafted root was this reference are rooted at g from now on.
     for (auto it = path_.rbegin(); it != path_.rend() && it->root == ref; ++it) it->root = g;
     size_t moved = 0;
-    tree::graft(tree_, ref, referent.tree, &moved);
+    typetree::graft(tree_, ref, referent.tree, &moved);
     referent.tree = nullptr;
     ++grafts_;
     path_.push_back({g, type});
@@ -192,8 +192,8 @@ extern "C" ResultCode VESKAPI VeskResolveAllTypeTreeRefs(CatalogInfo* pCatalogIn
   VESK_GUARDED(
     VESK_TRY(validateHandle(pCatalogInfo, VeskFileCatalog));
     if (progID == nullptr && pTypeTree == nullptr) return VeskErrParameter;
-    VESK_TRY(tree::validate(pTypeTree));
-    if (!tree::isComplete(pTypeTree)) return VeskErrSequence;
+    VESK_TRY(typetree::validate(pTypeTree));
+    if (!typetree::isComplete(pTypeTree)) return VeskErrSequence;
     ResultCode rc = VeskOk;
     {
       types::ReferencedFiles files(pCatalogInfo, progID);
@@ -203,7 +203,7 @@ extern "C" ResultCode VESKAPI VeskResolveAllTypeTreeRefs(CatalogInfo* pCatalogIn
     }
     pTypeTree->current = nullptr;
     pTypeTree->scanOffset = 0;
-    pTypeTree->state = tree::Idle;
+    pTypeTree->state = typetree::Idle;
     if (rc == VeskOk && pTypeSize != nullptr) *pTypeSize = pTypeTree->root != nullptr ? pTypeTree->root->size : 0;
     return rc;
   );

@@ -1,13 +1,13 @@
 // VeskGraftReference and the relinking it shares with the resolution of all
 // references of a tree (types/resolve.cpp).
-#include "typetree/graft.h"
+#include "typetree/tree.h"
 
 #include <utility>
 
-#include "engine/guard.h"
+#include "base/guard.h"
 #include "typetree/walk.h"
 
-namespace vesk::tree {
+namespace vesk::typetree {
 namespace {
 
 // Which link names `ref`: its predecessor is the parent array, the parent
@@ -81,9 +81,9 @@ Node* graft(TypeTree* tree, Node* ref, TypeTree* referent, size_t* moved) {
   return g;
 }
 
-}  // namespace vesk::tree
+}  // namespace vesk::typetree
 
-using namespace vesk::tree;
+using namespace vesk::typetree;
 
 extern "C" ResultCode VESKAPI VeskGraftReference(TypeTree* pTypeTree, TypeTree* pReferentTree) {
   VESK_GUARDED(

@@ -14,10 +14,10 @@
 // at all and keeps its limits too.
 #include <cstring>
 
-#include "engine/guard.h"
+#include "base/guard.h"
 #include "typetree/tree.h"
 
-namespace vesk::tree {
+namespace vesk::typetree {
 namespace {
 
 // A big-endian field of `width` bytes at `at`, if it lies inside the image.
@@ -90,9 +90,9 @@ void takeLimit(Node* n, uint16_t at, const uint8_t* image, uint16_t imageSize, b
 }
 
 }  // namespace
-}  // namespace vesk::tree
+}  // namespace vesk::typetree
 
-using namespace vesk::tree;
+using namespace vesk::typetree;
 
 extern "C" ResultCode VESKAPI VeskApplyValOverride(TypeTree* pTypeTree, const uint8_t* valMin, const uint8_t* valMax) {
   VESK_GUARDED(
