@@ -2,8 +2,6 @@
 // references of a tree (types/resolve.cpp).
 #include "typetree/tree.h"
 
-#include <utility>
-
 #include "base/guard.h"
 #include "typetree/walk.h"
 
