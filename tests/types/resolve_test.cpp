@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/fault_env.h"
 #include "tests/types/type_fixture.h"
 
 namespace vesk::test {
@@ -164,6 +165,41 @@ TEST_F(TypeResolve, FileThatVanishedSinceCataloguing) {
   Tree tree(refsType("UNVTroot", {{"f", 3, 2, 3}}));
   EXPECT_EQ(resolve(tree.t), VeskErrNotFound);
   EXPECT_EQ(describe(tree.t).size(), 2u);
+}
+
+// Two files, scopes 3 and 5: every file a resolution opens is closed, also
+// when the second one cannot be opened (it vanished or is unreadable).
+TEST_F(TypeResolve, EveryOpenedFileIsClosed) {
+  makeCatalog([this](FileInfo* info) {
+    Tree both;  // struct { unsigned char c; ref -> scope 5, NVT 1; }
+    both.aggregate(kStruct, "UNVTboth", 2);
+    both.scalar(kUChar, "c", 0, 1);
+    ASSERT_EQ(both.reference("five", 5, 1, 1), VeskOk);
+    ASSERT_EQ(VeskSetNVT(info, 1, both.t), VeskOk);
+    FileInfo* five = nullptr;
+    ASSERT_EQ(VeskEditFileVer(dir.file("five.typ").c_str(), VeskFileType, 5, &five), VeskErrNewFile);
+    ASSERT_EQ(prepareTypeFile(five, 5), VeskOk);
+    Tree leaf(scalarType("UNVTfive", kUChar, 0, 7));
+    ASSERT_EQ(VeskSetNVT(five, 1, leaf.t), VeskOk);
+    ASSERT_EQ(VeskCloseFile(five), VeskOk);
+  });
+  using platform::FaultEnv;
+  for (const bool secondFails : {false, true}) {
+    SCOPED_TRACE(secondFails ? "the second open fails" : "no fault");
+    FaultEnv faults;
+    if (secondFails) {
+      faults.setOpenError(platform::OpenError::NotFound);
+      faults.failAt(FaultEnv::Op::Open, 2);
+    }
+    Tree tree(refsType("UNVTroot", {{"f", 3, 1, 2}}));
+    platform::Env* previous = platform::setEnvForTesting(&faults);
+    const ResultCode rc = resolve(tree.t);
+    platform::setEnvForTesting(previous);
+    EXPECT_EQ(rc, secondFails ? VeskErrNotFound : VeskOk);
+    EXPECT_EQ(faults.count(FaultEnv::Op::Open), 2u);
+    EXPECT_EQ(faults.count(FaultEnv::Op::Close), secondFails ? 1u : 2u);
+    EXPECT_EQ(describe(tree.t).size(), 4u);  // root, the grafted struct, c, and the last reference or its type
+  }
 }
 
 // A chain of 1,000 types each holding a reference to the next; the tree
