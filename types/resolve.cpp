@@ -27,7 +27,7 @@
 
 #include "base/guard.h"
 #include "engine/file_info.h"
-#include "typetree/tree.h"
+#include "typetree/typetree.h"
 
 namespace vesk::types {
 namespace {
@@ -99,14 +99,6 @@ class ReferencedFiles {
   uint8_t byScope_[256];
 };
 
-// A referent not yet grafted is freed with its handle.
-struct Referent {
-  TypeTree* tree = nullptr;
-  ~Referent() {
-    if (tree != nullptr) VeskFreeTypeTree(tree);
-  }
-};
-
 // A grafted root on the path from the tree's root, with the type it came
 // from: the file's number and the NVT index.
 struct PathEntry {
@@ -142,17 +134,17 @@ class Resolution {
     const uint32_t type = number << 16 | ref->typeIndex;
     if (onPath_.count(type) != 0) return VeskErrDuplicate;
     if (grafts_ == kMaxGrafts) return VeskErrSystem;
-    Referent referent;
-    VESK_TRY(VeskGetNVT(file, ref->typeIndex, &referent.tree));
-    VESK_TRY(typetree::checkGraft(tree_, ref, referent.tree));
+    TypeTree* read = nullptr;
+    VESK_TRY(VeskGetNVT(file, ref->typeIndex, &read));
+    typetree::TreeHandle referent(read);  // freed unless grafted
+    VESK_TRY(typetree::checkGraft(tree_, ref, referent.get()));
     path_.reserve(path_.size() + 1);
     onPath_.reserve(onPath_.size() + 1);
-    Node* g = referent.tree->root;
+    Node* g = referent->root;
     // Types whose grafted root was this reference are rooted at g from now on.
     for (auto it = path_.rbegin(); it != path_.rend() && it->root == ref; ++it) it->root = g;
     size_t moved = 0;
-    typetree::graft(tree_, ref, referent.tree, &moved);
-    referent.tree = nullptr;
+    typetree::graft(tree_, ref, referent.release(), &moved);
     ++grafts_;
     path_.push_back({g, type});
     onPath_.insert(type);

@@ -1,9 +1,8 @@
 // VeskGraftReference and the relinking it shares with the resolution of all
 // references of a tree (types/resolve.cpp).
-#include "typetree/tree.h"
+#include "typetree/typetree.h"
 
 #include "base/guard.h"
-#include "typetree/walk.h"
 
 namespace vesk::typetree {
 namespace {
