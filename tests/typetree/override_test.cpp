@@ -118,10 +118,11 @@ TEST(TypeTreeOverride, ArraysTakeTheLastElementAndOneImageChangesOneSide) {
   tr.array("a", 2);
   tr.array("", 3);
   tr.scalar(kUChar);
-  ASSERT_EQ(tr.scalar(kUChar, "tail"), VeskOk);
+  tr.node(kUChar, "tail");
+  ASSERT_EQ(VeskSetScalarDetails(tr.t, 3, 4, 1, 0, 0), VeskOk);
   const Image hi = {10, 11, 12, 13, 14, 15, 16};
   ASSERT_EQ(VeskApplyValOverride(tr.t, nullptr, hi.data()), VeskOk);
-  EXPECT_EQ(limits(tr.t), (std::vector<std::string>{"[2] 0..15", "tail 0..16"}));
+  EXPECT_EQ(limits(tr.t), (std::vector<std::string>{"[2] 0..15", "tail 3..16"}));
 }
 
 TEST(TypeTreeOverride, ReadsNothingBeyondTheTypesSize) {
