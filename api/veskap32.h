@@ -1493,31 +1493,37 @@ VESK_EXPORT ResultCode VESKAPI VeskGetReferenceDetails(TypeTree* pTypeTree, uint
  * references. The referent handle is consumed: it is freed and invalid afterwards.
  *
  * @param[in] pTypeTree the tree, in a walk, on a reference node just read.
- * @param[in] pReferentTree a complete tree (not a part of pTypeTree).
+ * @param[in] pReferentTree a complete tree (not a part of pTypeTree) whose size is the reference's declared size.
  * @return VeskOk (the walk continues at the grafted root); VeskErrSequence (not on a reference, or referent
- *     unfinished or empty); VeskErrInternal (inconsistent links); VeskErrTreeHandle.
+ *     unfinished or empty); VeskErrParameter (the referent is pTypeTree itself, or its size differs from the
+ *     declared size); VeskErrInternal (inconsistent links); VeskErrTreeHandle. On failure both trees are
+ *     unchanged and the referent stays valid.
  */
 VESK_EXPORT ResultCode VESKAPI VeskGraftReference(TypeTree* pTypeTree, TypeTree* pReferentTree);
 
 /**
  * Replaces every reference of a tree, also those inside grafted types, by the referenced NVT, found through a
- * catalog for the device's program ID. A reference cycle ends the resolution with an error.
+ * catalog for the device's program ID. Each file found is opened once (read-only, CRCs checked) and closed
+ * before the call returns. The tree is left Idle.
  *
  * @param[in] pCatalogInfo the catalog to search.
  * @param[in] progID the device's 8-byte program ID.
  * @param[in] pTypeTree the tree.
  * @param[out] pTypeSize the root's size after resolution; may be null.
  * @return VeskOk; VeskErrNotFound (no file or no type for a reference); VeskErrStaleCatalog;
- *     VeskErrParameter; file and graft errors (references grafted before the error stay grafted);
- *     VeskErrHandle, VeskErrNotCatalog, VeskErrTreeHandle.
+ *     VeskErrDuplicate (a reference to a type already on the path from the root: a cycle);
+ *     VeskErrSystem (more than 65,535 grafts or 262,144 grafted nodes in one call); VeskErrParameter
+ *     (a referent of another size than declared, index 0); file and graft errors. References grafted before
+ *     an error stay grafted; VeskErrHandle, VeskErrNotCatalog, VeskErrTreeHandle.
  */
 VESK_EXPORT ResultCode VESKAPI VeskResolveAllTypeTreeRefs(CatalogInfo* pCatalogInfo, const uint8_t* progID, TypeTree* pTypeTree,
     uint16_t* pTypeSize);
 
 /**
  * Narrows every field's limits from a minimum and a maximum value image (each field's bytes at its offset,
- * most significant byte first). Arrays take their values from the last element's bytes. No image reads beyond
- * the type's size.
+ * most significant byte first). Arrays take their values from the last element's bytes. Only bytes below the
+ * type's size are read: a field that does not lie wholly below it, and the element of an array of 0 elements,
+ * keep their limits. Signed bitfields are sign-extended from their top bit. The tree is left Idle.
  *
  * @param[in] pTypeTree a complete tree without references.
  * @param[in] valMin minimum image of at least the type's size (VeskScanTypeTree), or null.

@@ -1,13 +1,17 @@
 // Reads its input as a script of type-tree calls with arbitrary arguments on
-// a few trees: construction, scans, finds, reads and details calls, freeing
-// and stale handles. The library must never crash, leak, hang or report an
-// internal inconsistency, whatever the order of the calls.
+// a few trees: construction, scans, finds, reads and details calls, grafts
+// of one tree into another, resolutions against a small generated catalog
+// (fuzz/ref_catalog.h), value overrides, freeing and stale handles. The
+// library must never crash, leak, hang or report an internal inconsistency,
+// whatever the order of the calls.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "api/veskap32.h"
+#include "fuzz/ref_catalog.h"
 
 namespace {
 
@@ -49,11 +53,39 @@ constexpr int kSlots = 3;
 constexpr int kMaxSteps = 4096;
 constexpr uint32_t kReadBudget = 8192;
 
+// Resolves `t` against the generated catalog for the device, another device
+// or none.
+void resolve(Script& in, TypeTree* t) {
+  static const uint8_t kOtherDevice[8] = {0x90, 0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x07};
+  const std::string& dir = vesk::fuzz::refCatalogDir(vesk::fuzz::workspace("typetree", "typ"));
+  CatalogInfo* catalog = nullptr;
+  if (VeskOpenCatalog(dir.c_str(), 1, &catalog) != VeskOk) std::abort();
+  const uint8_t which = in.byte() % 3;
+  const uint8_t* device = which == 0 ? vesk::fuzz::kRefDevice : which == 1 ? kOtherDevice : nullptr;
+  uint16_t size = 0;
+  check(VeskResolveAllTypeTreeRefs(catalog, device, t, &size));
+  if (VeskCloseCatalog(catalog) != VeskOk) std::abort();
+}
+
+// Overrides the limits of `t` from images of exactly the type's size, so
+// that any read past it is caught.
+void overrideLimits(Script& in, TypeTree* t) {
+  uint16_t size = 0;
+  if (VeskScanTypeTree(t, &size, nullptr) != VeskOk) {
+    check(VeskApplyValOverride(t, nullptr, nullptr));
+    return;
+  }
+  std::vector<uint8_t> lo(size), hi(size);
+  for (uint16_t i = 0; i < size && i < 64; ++i) lo[i] = in.byte(), hi[i] = in.byte();
+  const uint8_t which = in.byte();
+  check(VeskApplyValOverride(t, which & 1 ? lo.data() : nullptr, which & 2 ? hi.data() : nullptr));
+}
+
 void step(Script& in, TypeTree* (&trees)[kSlots], TypeTree*& stale, uint32_t& reads) {
   const uint8_t op = in.byte();
   TypeTree*& slot = trees[in.byte() % kSlots];
   TypeTree* t = (op & 0x80) != 0 && stale != nullptr ? stale : slot;  // sometimes a freed handle
-  switch (op % 20) {
+  switch (op % 24) {
     case 0: case 1: {
       const uint32_t kind = in.byte() % 19;
       const std::string name = in.text();
@@ -123,6 +155,19 @@ void step(Script& in, TypeTree* (&trees)[kSlots], TypeTree*& stale, uint32_t& re
       check(VeskGetReferenceDetails(t, &c, &u));
       break;
     }
+    case 18: {
+      TypeTree*& other = trees[in.byte() % kSlots];
+      TypeTree* referent = other;
+      const ResultCode rc = VeskGraftReference(t, referent);
+      check(rc);
+      if (rc == VeskOk) {  // the referent handle is gone
+        stale = referent;
+        other = nullptr;
+      }
+      break;
+    }
+    case 19: overrideLimits(in, t); break;
+    case 20: resolve(in, t); break;
     default: {
       // A whole walk, as far as the script's budget of reads goes.
       const uint32_t multiple = in.byte() & 1;

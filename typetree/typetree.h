@@ -7,6 +7,7 @@
 // a tree is under construction, VeskErrSequence for a call out of order.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -71,5 +72,27 @@ inline std::string_view rootName(const TypeTree* tree) {
 }
 // Whether the tree holds an unsigned quad int or a double float.
 inline bool holdsExtendedKinds(const TypeTree* tree) { return tree->hasUnsignedQuad != 0 || tree->hasDoubleFloat != 0; }
+
+// Grafting (graft.cpp): a reference node is replaced by the root G of
+// another tree, the referent. G takes the reference's place in every link
+// (the parent array's element, the parent's first or last field, the
+// previous field's next link, or the tree's root), its position (every node
+// of G's subtree is shifted by the reference's offset), the reference's
+// field name and the string references the reference gives. The referent
+// handle is consumed.
+
+// Whether `ref` of `tree` can be replaced by the root of `referent`, checked
+// before anything changes: VeskErrParameter when the two handles are one
+// tree or the referent's size differs from the reference's declared size
+// (the layout around the reference was computed from that size, and stored
+// types are laid out anew from their nodes, so the grafted tree would read
+// back with other offsets); VeskErrInternal when the tree counts no
+// references or `ref` is not linked where its `predecessor` says.
+ResultCode checkGraft(const TypeTree* tree, const Node* ref, const TypeTree* referent);
+
+// Replaces `ref` by the referent's root after checkGraft accepted them: frees
+// `ref` and the referent handle and returns the grafted root. `*moved`
+// receives the number of nodes that came with it. Throws nothing.
+Node* graft(TypeTree* tree, Node* ref, TypeTree* referent, size_t* moved);
 
 }  // namespace vesk::typetree

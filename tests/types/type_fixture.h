@@ -67,6 +67,10 @@ class Tree {
     ResultCode rc = node(kBitfield, name);
     return rc == VeskErrIncomplete ? VeskSetBitfieldDetails(t, size, offset, sign, min, max, 1, 0, 0) : rc;
   }
+  ResultCode reference(const char* name, uint32_t scope, uint32_t index, uint32_t size) {
+    ResultCode rc = node(kRef, name);
+    return rc == VeskErrIncomplete ? VeskSetReferenceDetails(t, scope, index, size) : rc;
+  }
   ResultCode floating(const char* name, float min, float max) {
     ResultCode rc = node(kFloat, name);
     return rc == VeskErrIncomplete ? VeskSetFloatDetails(t, min, max) : rc;

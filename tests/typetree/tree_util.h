@@ -39,6 +39,10 @@ class Tree {
     ResultCode rc = node(kArray, name);
     return rc == VeskErrIncomplete ? VeskSetArrayDetails(t, elements) : rc;
   }
+  ResultCode reference(const char* name, uint32_t scope, uint32_t index, uint32_t size) {
+    ResultCode rc = node(kRef, name);
+    return rc == VeskErrIncomplete ? VeskSetReferenceDetails(t, scope, index, size) : rc;
+  }
   ResultCode bitfield(const char* name, uint32_t size, uint32_t offset) {
     ResultCode rc = node(kBitfield, name);
     return rc == VeskErrIncomplete ? VeskSetBitfieldDetails(t, size, offset, 0, 0, 0, 1, 0, 0) : rc;
