@@ -69,12 +69,15 @@ VESK_EXPORT HRESULT VESKAPI VariantClear(VARIANT* pvarg) {
   if (pvarg == nullptr) return E_INVALIDARG;
   if ((pvarg->vt & VT_BYREF) == 0) {
     switch (pvarg->vt) {
-      case VT_BSTR: SysFreeString(pvarg->bstrVal); break;
+      case VT_BSTR:
+        SysFreeString(pvarg->bstrVal);
+        break;
       case VT_UNKNOWN:
       case VT_DISPATCH:
         if (pvarg->punkVal != nullptr) pvarg->punkVal->Release();
         break;
-      default: break;
+      default:
+        break;
     }
   }
   std::memset(pvarg, 0, sizeof *pvarg);

@@ -1,7 +1,7 @@
 #include "automation/coerce.h"
 
-#include <charconv>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <string>
 
@@ -20,9 +20,22 @@ struct Scalar {
   int64_t i = 0;
   bool unsignedBig = false;  // a VT_UI8 beyond int64, held in u
   uint64_t u = 0;
+  bool boolean = false;  // a VT_BOOL: a number, but no text
   double r = 0;
   BSTR s = nullptr;
 };
+
+bool integer(Scalar* out, int64_t value) {
+  out->kind = Scalar::Integer;
+  out->i = value;
+  return true;
+}
+
+bool real(Scalar* out, double value) {
+  out->kind = Scalar::Real;
+  out->r = value;
+  return true;
+}
 
 bool scalarOf(const VARIANT& v, Scalar* out, int depth = 0) {
   const VARTYPE base = v.vt & ~VT_BYREF;
@@ -38,15 +51,15 @@ bool scalarOf(const VARIANT& v, Scalar* out, int depth = 0) {
       if (ref) return false;
       out->kind = Scalar::Empty;
       return true;
-    case VT_I1: out->kind = Scalar::Integer; out->i = ref ? *v.pcVal : v.cVal; return true;
-    case VT_UI1: out->kind = Scalar::Integer; out->i = ref ? *v.pbVal : v.bVal; return true;
-    case VT_I2: out->kind = Scalar::Integer; out->i = ref ? *v.piVal : v.iVal; return true;
-    case VT_UI2: out->kind = Scalar::Integer; out->i = ref ? *v.puiVal : v.uiVal; return true;
+    case VT_I1: return integer(out, ref ? *v.pcVal : v.cVal);
+    case VT_UI1: return integer(out, ref ? *v.pbVal : v.bVal);
+    case VT_I2: return integer(out, ref ? *v.piVal : v.iVal);
+    case VT_UI2: return integer(out, ref ? *v.puiVal : v.uiVal);
     case VT_I4:
-    case VT_INT: out->kind = Scalar::Integer; out->i = ref ? *v.plVal : v.lVal; return true;
+    case VT_INT: return integer(out, ref ? *v.plVal : v.lVal);
     case VT_UI4:
-    case VT_UINT: out->kind = Scalar::Integer; out->i = ref ? *v.pulVal : v.ulVal; return true;
-    case VT_I8: out->kind = Scalar::Integer; out->i = ref ? *v.pllVal : v.llVal; return true;
+    case VT_UINT: return integer(out, ref ? *v.pulVal : v.ulVal);
+    case VT_I8: return integer(out, ref ? *v.pllVal : v.llVal);
     case VT_UI8: {
       const uint64_t u = ref ? *v.pullVal : v.ullVal;
       out->kind = Scalar::Integer;
@@ -55,11 +68,17 @@ bool scalarOf(const VARIANT& v, Scalar* out, int depth = 0) {
       out->i = out->unsignedBig ? INT64_MAX : static_cast<int64_t>(u);
       return true;
     }
-    case VT_BOOL: out->kind = Scalar::Integer; out->i = (ref ? *v.pboolVal : v.boolVal) != 0 ? -1 : 0; return true;
-    case VT_R4: out->kind = Scalar::Real; out->r = ref ? *v.pfltVal : v.fltVal; return true;
-    case VT_R8: out->kind = Scalar::Real; out->r = ref ? *v.pdblVal : v.dblVal; return true;
-    case VT_BSTR: out->kind = Scalar::Text; out->s = ref ? *v.pbstrVal : v.bstrVal; return true;
-    default: return false;
+    case VT_BOOL:
+      out->boolean = true;
+      return integer(out, (ref ? *v.pboolVal : v.boolVal) != 0 ? -1 : 0);
+    case VT_R4: return real(out, ref ? *v.pfltVal : v.fltVal);
+    case VT_R8: return real(out, ref ? *v.pdblVal : v.dblVal);
+    case VT_BSTR:
+      out->kind = Scalar::Text;
+      out->s = ref ? *v.pbstrVal : v.bstrVal;
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -98,7 +117,8 @@ HRESULT toLong(const VARIANT& v, int32_t* out) {
   if (!scalarOf(v, &s)) return DISP_E_TYPEMISMATCH;
   int64_t value = 0;
   switch (s.kind) {
-    case Scalar::Empty: break;
+    case Scalar::Empty:
+      break;
     case Scalar::Integer:
       if (s.unsignedBig) return DISP_E_OVERFLOW;
       value = s.i;
@@ -115,7 +135,8 @@ HRESULT toLong(const VARIANT& v, int32_t* out) {
       if (hr != S_OK) return hr;
       break;
     }
-    default: return DISP_E_TYPEMISMATCH;
+    default:
+      return DISP_E_TYPEMISMATCH;
   }
   if (value < kLowest || value > kHighest) return DISP_E_OVERFLOW;
   *out = static_cast<int32_t>(static_cast<uint32_t>(value));
@@ -126,11 +147,19 @@ HRESULT toDouble(const VARIANT& v, double* out) {
   Scalar s;
   if (!scalarOf(v, &s)) return DISP_E_TYPEMISMATCH;
   switch (s.kind) {
-    case Scalar::Empty: *out = 0; return S_OK;
-    case Scalar::Integer: *out = s.unsignedBig ? static_cast<double>(s.u) : static_cast<double>(s.i); return S_OK;
-    case Scalar::Real: *out = s.r; return S_OK;
-    case Scalar::Text: return textToReal(s.s, out);
-    default: return DISP_E_TYPEMISMATCH;
+    case Scalar::Empty:
+      *out = 0;
+      return S_OK;
+    case Scalar::Integer:
+      *out = s.unsignedBig ? static_cast<double>(s.u) : static_cast<double>(s.i);
+      return S_OK;
+    case Scalar::Real:
+      *out = s.r;
+      return S_OK;
+    case Scalar::Text:
+      return textToReal(s.s, out);
+    default:
+      return DISP_E_TYPEMISMATCH;
   }
 }
 
@@ -148,19 +177,22 @@ HRESULT toText(const VARIANT& v, BSTR* out, bool* owned) {
   Scalar s;
   if (!scalarOf(v, &s)) return DISP_E_TYPEMISMATCH;
   switch (s.kind) {
-    case Scalar::Empty: *out = nullptr; return S_OK;
-    case Scalar::Text: *out = s.s; return S_OK;
+    case Scalar::Empty:
+      *out = nullptr;
+      return S_OK;
+    case Scalar::Text:
+      *out = s.s;
+      return S_OK;
     case Scalar::Integer: {
-      const VARTYPE base = (v.vt & VT_BYREF) && (v.vt & ~VT_BYREF) == VT_VARIANT ? v.pvarVal->vt & ~VT_BYREF
-                                                                                  : v.vt & ~VT_BYREF;
-      if (base == VT_BOOL) return DISP_E_TYPEMISMATCH;
+      if (s.boolean) return DISP_E_TYPEMISMATCH;
       const std::string digits = s.unsignedBig ? std::to_string(s.u) : std::to_string(s.i);
       *out = fromCodePage(digits);
       if (*out == nullptr) return E_OUTOFMEMORY;
       *owned = true;
       return S_OK;
     }
-    default: return DISP_E_TYPEMISMATCH;
+    default:
+      return DISP_E_TYPEMISMATCH;
   }
 }
 

@@ -35,24 +35,29 @@ class OwnedTexts {
   uint32_t count_ = 0;
 };
 
-bool isOutRef(const VARIANT& v, VARTYPE type) {
-  return v.vt == (VT_BYREF | type) || v.vt == (VT_BYREF | VT_VARIANT);
-}
+bool isOutRef(const VARIANT& v, VARTYPE type) { return v.vt == (VT_BYREF | type) || v.vt == (VT_BYREF | VT_VARIANT); }
 
 VARTYPE typeOf(ArgType t) {
   switch (t) {
-    case ArgType::Long: return VT_I4;
-    case ArgType::Text: return VT_BSTR;
-    case ArgType::Float: return VT_R4;
-    default: return VT_R8;
+    case ArgType::Long:
+      return VT_I4;
+    case ArgType::Text:
+      return VT_BSTR;
+    case ArgType::Float:
+      return VT_R4;
+    default:
+      return VT_R8;
   }
 }
 
 HRESULT readIn(const ParamDesc& p, const VARIANT& v, Arg* a, OwnedTexts* owned) {
   switch (p.type) {
-    case ArgType::Long: return toLong(v, &a->l);
-    case ArgType::Float: return toFloat(v, &a->f);
-    case ArgType::Double: return toDouble(v, &a->d);
+    case ArgType::Long:
+      return toLong(v, &a->l);
+    case ArgType::Float:
+      return toFloat(v, &a->f);
+    case ArgType::Double:
+      return toDouble(v, &a->d);
     case ArgType::Text: {
       bool own = false;
       const HRESULT hr = toText(v, &a->b, &own);
@@ -83,18 +88,34 @@ void writeOut(const ParamDesc& p, VARIANT& v, const Arg& a) {
     VariantClear(&target);
     target.vt = typeOf(p.type);
     switch (p.type) {
-      case ArgType::Long: target.lVal = a.l; break;
-      case ArgType::Text: target.bstrVal = a.b; break;
-      case ArgType::Float: target.fltVal = a.f; break;
-      case ArgType::Double: target.dblVal = a.d; break;
+      case ArgType::Long:
+        target.lVal = a.l;
+        break;
+      case ArgType::Text:
+        target.bstrVal = a.b;
+        break;
+      case ArgType::Float:
+        target.fltVal = a.f;
+        break;
+      case ArgType::Double:
+        target.dblVal = a.d;
+        break;
     }
     return;
   }
   switch (p.type) {  // a BSTR by reference is replaced, not freed
-    case ArgType::Long: *v.plVal = a.l; break;
-    case ArgType::Text: *v.pbstrVal = a.b; break;
-    case ArgType::Float: *v.pfltVal = a.f; break;
-    case ArgType::Double: *v.pdblVal = a.d; break;
+    case ArgType::Long:
+      *v.plVal = a.l;
+      break;
+    case ArgType::Text:
+      *v.pbstrVal = a.b;
+      break;
+    case ArgType::Float:
+      *v.pfltVal = a.f;
+      break;
+    case ArgType::Double:
+      *v.pdblVal = a.d;
+      break;
   }
 }
 
@@ -160,12 +181,11 @@ HRESULT dispIDsOfNames(const InterfaceDesc& it, const GUID& riid, OLECHAR** name
   return hr;
 }
 
-HRESULT dispInvoke(const InterfaceDesc& it, void* iface, DISPID id, const GUID& riid, WORD flags,
-                   DISPPARAMS* params, VARIANT* result, UINT* argErr) {
+HRESULT dispInvoke(const InterfaceDesc& it, void* iface, DISPID id, const GUID& riid, WORD flags, DISPPARAMS* params,
+                   VARIANT* result, UINT* argErr) {
   if (riid != kNullGuid) return DISP_E_UNKNOWNINTERFACE;
   if (!typeLibraryRegistered()) return TYPE_E_LIBNOTREGISTERED;
-  if (id < 1 || static_cast<uint32_t>(id) > it.count || (flags & DISPATCH_METHOD) == 0)
-    return DISP_E_MEMBERNOTFOUND;
+  if (id < 1 || static_cast<uint32_t>(id) > it.count || (flags & DISPATCH_METHOD) == 0) return DISP_E_MEMBERNOTFOUND;
   const MethodDesc& m = it.methods[id - 1];
   if (params == nullptr) return E_INVALIDARG;
   if (params->cNamedArgs != 0) return DISP_E_NONAMEDARGS;

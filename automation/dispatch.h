@@ -50,8 +50,8 @@ inline constexpr uint32_t kMaxParams = 31;
 HRESULT dispTypeInfoCount(UINT* pctinfo);
 HRESULT dispTypeInfo(UINT iTInfo, LCID lcid, void** ppTInfo);
 HRESULT dispIDsOfNames(const InterfaceDesc& it, const GUID& riid, OLECHAR** names, UINT count, DISPID* ids);
-HRESULT dispInvoke(const InterfaceDesc& it, void* iface, DISPID id, const GUID& riid, WORD flags,
-                   DISPPARAMS* params, VARIANT* result, UINT* argErr);
+HRESULT dispInvoke(const InterfaceDesc& it, void* iface, DISPID id, const GUID& riid, WORD flags, DISPPARAMS* params,
+                   VARIANT* result, UINT* argErr);
 
 // Late binding needs the type library registered. The answer is kept once
 // the key was found (as a loaded type library stays loaded), until this

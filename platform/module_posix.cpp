@@ -1,5 +1,3 @@
-#include "platform/module.h"
-
 #include <dlfcn.h>
 #include <sys/stat.h>
 
@@ -7,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/env.h"
+#include "platform/module.h"
 
 namespace vesk::platform {
 
