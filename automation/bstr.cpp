@@ -4,13 +4,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "automation/bstr.h"
 #include "automation/com.h"
 
 namespace {
 
 constexpr uint32_t kMaxBytes = 0x7FFFFFF0u;  // leaves room for the count and the terminator
 
-BSTR allocBytes(const void* source, uint32_t bytes) {
+BSTR allocBytes(const void* source, uint32_t bytes, bool fill = true) {
   if (bytes > kMaxBytes) return nullptr;
   auto* block = static_cast<unsigned char*>(std::malloc(sizeof(uint32_t) + bytes + sizeof(OLECHAR)));
   if (block == nullptr) return nullptr;
@@ -18,7 +19,7 @@ BSTR allocBytes(const void* source, uint32_t bytes) {
   unsigned char* text = block + sizeof(uint32_t);
   if (source != nullptr) {
     std::memcpy(text, source, bytes);
-  } else {
+  } else if (fill) {
     std::memset(text, 0, bytes);
   }
   std::memset(text + bytes, 0, sizeof(OLECHAR));
@@ -32,6 +33,15 @@ uint32_t byteCount(BSTR s) {
 }
 
 }  // namespace
+
+namespace vesk::automation {
+
+BSTR allocUnfilled(size_t chars) {
+  if (chars > kMaxBytes / sizeof(OLECHAR)) return nullptr;
+  return allocBytes(nullptr, static_cast<uint32_t>(chars * sizeof(OLECHAR)), false);
+}
+
+}  // namespace vesk::automation
 
 extern "C" {
 

@@ -31,7 +31,7 @@ class OwnedTexts {
   void add(BSTR s) { texts_[count_++] = s; }
 
  private:
-  BSTR texts_[kMaxParams + 1] = {};
+  BSTR texts_[kMaxParams + 1];  // the first count_ are set
   uint32_t count_ = 0;
 };
 
@@ -119,34 +119,21 @@ void writeOut(const ParamDesc& p, VARIANT& v, const Arg& a) {
   }
 }
 
-struct TypeLibState {
-  bool known = false;
-  std::string registry;  // the registry file the answer holds for
-};
-
-TypeLibState& typeLib() {
-  static TypeLibState s;
-  return s;
-}
+// Whether the type library was found registered: kept from the first time
+// it was found, as a loaded type library stays loaded.
+bool g_typeLibKnown = false;
 
 }  // namespace
 
 bool typeLibraryRegistered() {
-  TypeLibState& s = typeLib();
-  const std::string path = platform::registryPath();
-  if (s.known && s.registry == path) return true;
-  if (!platform::registryKeyExists(platform::kClassesRoot, kTypeLibVersionKey)) return false;
-  s.known = true;
-  s.registry = path;
-  return true;
+  if (g_typeLibKnown) return true;
+  g_typeLibKnown = platform::registryKeyExists(platform::kClassesRoot, kTypeLibVersionKey);
+  return g_typeLibKnown;
 }
 
-void forgetTypeLibrary() { typeLib().known = false; }
+void forgetTypeLibrary() { g_typeLibKnown = false; }
 
-void noteTypeLibraryRegistered() {
-  typeLib().known = true;
-  typeLib().registry = platform::registryPath();
-}
+void noteTypeLibraryRegistered() { g_typeLibKnown = true; }
 
 HRESULT dispTypeInfoCount(UINT* pctinfo) {
   if (pctinfo == nullptr) return E_INVALIDARG;
@@ -194,8 +181,9 @@ HRESULT dispInvoke(const InterfaceDesc& it, void* iface, DISPID id, const GUID& 
   if (given != n && given != n + 1) return DISP_E_BADPARAMCOUNT;
   if (given != 0 && params->rgvarg == nullptr) return E_INVALIDARG;
 
-  Arg args[kMaxParams + 1];
+  Arg args[kMaxParams + 1];  // only the first n + 1 are used, and set
   OwnedTexts owned;
+  for (UINT i = 0; i <= n; ++i) args[i] = Arg{0, nullptr, 0, 0, true};
   for (UINT i = 0; i < n; ++i) {
     const UINT at = given - 1 - i;  // arguments come in reverse order
     const VARIANT& v = params->rgvarg[at];

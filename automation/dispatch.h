@@ -21,13 +21,13 @@ struct ParamDesc {
 };
 
 // One parameter's value as the method sees it; `present` false passes a null
-// pointer for an output.
+// pointer for an output. Trivial, so that Invoke sets only the ones it uses.
 struct Arg {
-  int32_t l = 0;
-  BSTR b = nullptr;
-  float f = 0;
-  double d = 0;
-  bool present = true;
+  int32_t l;
+  BSTR b;
+  float f;
+  double d;
+  bool present;
 };
 
 struct MethodDesc {
@@ -54,8 +54,8 @@ HRESULT dispInvoke(const InterfaceDesc& it, void* iface, DISPID id, const GUID& 
                    VARIANT* result, UINT* argErr);
 
 // Late binding needs the type library registered. The answer is kept once
-// the key was found (as a loaded type library stays loaded), until this
-// module unregisters or the registry file in effect changes.
+// the key was found (as a loaded type library stays loaded in a process),
+// until this module unregisters.
 bool typeLibraryRegistered();
 // "TypeLib\{LIBID}\1.0" under HKEY_CLASSES_ROOT.
 extern const char kTypeLibVersionKey[];

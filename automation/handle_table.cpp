@@ -11,10 +11,13 @@ namespace {
 // their lists before they touch it, so this one is refused as stale.
 alignas(16) unsigned char kNoHandle[16];
 
+// Numbers are handed out in order and never reused while the module lives,
+// so a stale number can never name a later handle; number n is slot n of
+// `byNumber` (null once its handle is gone), which keeps the lookup of every
+// forwarded call a bounds check and a load.
 struct Table {
-  std::unordered_map<uint32_t, const void*> byNumber;
+  std::vector<const void*> byNumber = std::vector<const void*>(1, nullptr);
   std::unordered_map<const void*, uint32_t> byHandle;
-  uint32_t next = 1;
 };
 
 Table& table() {
@@ -26,23 +29,20 @@ void forgetPointer(const void* handle) {
   Table& t = table();
   auto it = t.byHandle.find(handle);
   if (it == t.byHandle.end()) return;
-  t.byNumber.erase(it->second);
+  t.byNumber[it->second] = nullptr;
   t.byHandle.erase(it);
 }
 
 }  // namespace
 
 uint32_t numberFor(const void* handle) {
-  if (handle == nullptr) return 0;
-  if (handle == kNoHandle) return 0;
+  if (handle == nullptr || handle == kNoHandle) return 0;
   Table& t = table();
   auto it = t.byHandle.find(handle);
   if (it != t.byHandle.end()) return it->second;
-  // Numbers are not reused while the module lives unless all 2^32 - 1 ran out.
-  uint32_t n = t.next;
-  while (n == 0 || t.byNumber.count(n) != 0) ++n;
-  t.next = n + 1;
-  t.byNumber.emplace(n, handle);
+  if (t.byNumber.size() > UINT32_MAX - 1) return 0;  // out of numbers: the handle crosses as null
+  const uint32_t n = static_cast<uint32_t>(t.byNumber.size());
+  t.byNumber.push_back(handle);
   t.byHandle.emplace(handle, n);
   setReleaseObserver(&forgetPointer);
   return n;
@@ -50,24 +50,26 @@ uint32_t numberFor(const void* handle) {
 
 void* pointerFor(uint32_t number) {
   if (number == 0) return nullptr;
-  Table& t = table();
-  auto it = t.byNumber.find(number);
-  return const_cast<void*>(it == t.byNumber.end() ? static_cast<const void*>(kNoHandle) : it->second);
+  const Table& t = table();
+  const void* p = number < t.byNumber.size() ? t.byNumber[number] : nullptr;
+  return const_cast<void*>(p != nullptr ? p : static_cast<const void*>(kNoHandle));
 }
 
 void forgetHandle(int32_t number) {
-  Table& t = table();
-  auto it = t.byNumber.find(static_cast<uint32_t>(number));
-  if (it == t.byNumber.end()) return;
-  t.byHandle.erase(it->second);
-  t.byNumber.erase(it);
+  const void* p = pointerFor(static_cast<uint32_t>(number));
+  if (p != kNoHandle) forgetPointer(p);
+}
+
+std::vector<void*> numberedHandles() {
+  std::vector<void*> out;
+  for (const auto& entry : table().byHandle) out.push_back(const_cast<void*>(entry.first));
+  return out;
 }
 
 void resetHandleTable() {
   Table& t = table();
-  t.byNumber.clear();
+  t.byNumber.assign(1, nullptr);
   t.byHandle.clear();
-  t.next = 1;
   setReleaseObserver(&forgetPointer);
 }
 

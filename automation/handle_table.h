@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace vesk::automation {
 
@@ -16,6 +17,8 @@ void* pointerFor(uint32_t number);
 void forgetHandle(int32_t number);
 // Empties the table (when the module is loaded).
 void resetHandleTable();
+// Every handle that has a number now.
+std::vector<void*> numberedHandles();
 
 template <class T>
 T* handleFor(int32_t number) {

@@ -1,5 +1,7 @@
 #include "automation/hex.h"
 
+#include "automation/bstr.h"
+
 namespace vesk::automation {
 namespace {
 
@@ -32,7 +34,11 @@ BSTR bytesToHex(const uint8_t* bytes, size_t n, bool* failed) {
   *failed = false;
   if (bytes == nullptr || n == 0) return nullptr;
   static constexpr char kDigits[] = "0123456789ABCDEF";
-  BSTR out = SysAllocStringLen(nullptr, static_cast<UINT>(n * 3 - 1));
+  if (n > kMaxValueBytes * 64) {  // beyond any value a flat function hands out
+    *failed = true;
+    return nullptr;
+  }
+  BSTR out = allocUnfilled(n * 3 - 1);
   if (out == nullptr) {
     *failed = true;
     return nullptr;

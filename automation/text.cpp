@@ -1,5 +1,7 @@
 #include "automation/text.h"
 
+#include "automation/bstr.h"
+
 namespace vesk::automation {
 namespace {
 
@@ -34,11 +36,20 @@ std::string toCodePage(const OLECHAR* s, size_t n) {
 std::string toCodePage(BSTR s) { return s == nullptr ? std::string() : toCodePage(s, SysStringLen(s)); }
 
 BSTR fromCodePage(std::string_view text) {
-  BSTR out = SysAllocStringLen(nullptr, static_cast<UINT>(text.size()));
+  BSTR out = allocUnfilled(text.size());
   if (out == nullptr) return nullptr;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    out[i] = (b >= 0x80 && b <= 0x9F) ? kHigh[b - 0x80] : static_cast<char16_t>(b);
+  // Widen every byte (a loop the compiler vectorizes), then mend the few
+  // that are not their own code point.
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  unsigned char any = 0;
+  for (size_t i = 0; i < n; ++i) {
+    out[i] = bytes[i];
+    any |= bytes[i];
+  }
+  if ((any & 0x80) != 0) {
+    for (size_t i = 0; i < n; ++i)
+      if (static_cast<unsigned char>(bytes[i] - 0x80) < 0x20) out[i] = kHigh[bytes[i] - 0x80];
   }
   return out;
 }

@@ -54,7 +54,7 @@ class TextBuffer {
   }
 
  private:
-  char buffer_[N] = {};
+  char buffer_[N];  // the flat function writes what put() reads
   uint16_t length_ = N;
 };
 

@@ -476,7 +476,7 @@ def gen_tables(lib, ifaces, classes):
     for k in classes:
         it = by_name[k.iface]
         base = by_name[it.includes] if it.includes else None
-        w(f"class Object_{k.name} final : public ObjectBase, public {it.name} {{")
+        w(f"class Object_{k.name} final : public {it.name}, public ObjectBase {{")
         w(" public:")
         if base:
             w(f"  explicit Object_{k.name}(IUnknown* outer) : ObjectBase(outer) {{ included_.owner = this; }}")
