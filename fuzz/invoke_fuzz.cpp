@@ -7,9 +7,11 @@
 // released after each input.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,7 @@ Fixture& fixture() {
     std::string templ = std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/vesk-invoke-XXXXXX";
     if (mkdtemp(templ.data()) == nullptr) std::abort();
     fx->dir = templ;
+    std::atexit([] { std::filesystem::remove_all(fixture().dir); });
     setenv("VESKAP32_REGISTRY", (fx->dir + "/registry.reg").c_str(), 1);
     if (DllRegisterServer() != S_OK) std::abort();
     const GUID* classes[8] = {&CLSID_VeskGeneral, &CLSID_VeskCatalog,    &CLSID_VeskLangResource, &CLSID_VeskTypes,
@@ -74,17 +77,21 @@ class Input {
 };
 
 // Where by-reference arguments point; whatever the server leaves there is
-// released after the call.
+// released after the call, and so is every BSTR the harness made (a BSTR
+// output by reference replaces the caller's pointer without freeing it).
 struct Storage {
   int64_t ints[32] = {};
   double reals[32] = {};
   BSTR texts[32] = {};
   VARIANT variants[32];
+  std::vector<BSTR> given;
   Storage() {
     for (VARIANT& v : variants) VariantInit(&v);
   }
   ~Storage() {
-    for (BSTR s : texts) SysFreeString(s);
+    for (BSTR s : texts)
+      if (std::find(given.begin(), given.end(), s) == given.end()) SysFreeString(s);
+    for (BSTR s : given) SysFreeString(s);
     for (VARIANT& v : variants) VariantClear(&v);
   }
 };
@@ -111,31 +118,27 @@ void makeVariant(Input& in, Storage& st, int n, VARIANT* v, std::vector<BSTR>* o
   const VARTYPE type = kTypes[pick % 22];
   const bool byref = (pick & 0x80) != 0;
   if (byref) {
+    // A reference points where its type can be read: the server cannot
+    // guard against a caller's wild pointer, only against every value.
     v->vt = static_cast<VARTYPE>(VT_BYREF | type);
-    switch (in.byte() % 8) {
-      case 0: v->byref = nullptr; break;
-      case 1: case 2:
-        v->byref = &st.texts[n];
-        if (type == VT_BSTR && in.byte() % 2) st.texts[n] = makeText(in);
-        break;
-      case 3:
-        st.reals[n] = in.real();
-        v->byref = &st.reals[n];
-        break;
-      case 4:
-        if (depth == 0) makeVariant(in, st, n, &st.variants[n], nullptr, 1);
-        v->byref = &st.variants[n];
-        break;
-      default:
-        st.ints[n] = in.word();
-        v->byref = &st.ints[n];
-        break;
+    if (in.byte() % 8 == 0) {
+      v->byref = nullptr;
+    } else if (type == VT_BSTR) {
+      if (in.byte() % 2) st.given.push_back(st.texts[n] = makeText(in));
+      v->byref = &st.texts[n];
+    } else if (type == VT_VARIANT) {
+      if (depth == 0 && in.byte() % 2) makeVariant(in, st, n, &st.variants[n], nullptr, 1);
+      v->byref = &st.variants[n];
+    } else if (type == VT_DISPATCH || type == VT_UNKNOWN) {
+      st.ints[n] = 0;  // a null interface pointer
+      v->byref = &st.ints[n];
+    } else if (type == VT_R4 || type == VT_R8) {
+      st.reals[n] = in.real();
+      v->byref = &st.reals[n];
+    } else {
+      st.ints[n] = in.word();
+      v->byref = &st.ints[n];
     }
-    if (type == VT_VARIANT) {
-      if (depth == 0 && v->byref != nullptr && in.byte() % 2) makeVariant(in, st, n, &st.variants[n], nullptr, 1);
-      v->byref = in.byte() % 8 == 0 ? nullptr : &st.variants[n];
-    }
-    if (type == VT_BSTR && v->byref == &st.reals[n]) v->byref = &st.texts[n];
     return;
   }
   v->vt = type;
@@ -154,7 +157,7 @@ void makeVariant(Input& in, Storage& st, int n, VARIANT* v, std::vector<BSTR>* o
     case VT_DISPATCH:
     case VT_UNKNOWN: v->punkVal = nullptr; break;
     case VT_I8:
-    case VT_UI8: v->llVal = static_cast<int64_t>(in.real()); break;
+    case VT_UI8: v->ullVal = static_cast<uint64_t>(static_cast<uint32_t>(in.word())) << 32 | static_cast<uint32_t>(in.word()); break;
     default: v->llVal = in.byte() % 4 == 0 ? in.word() : in.byte() % 12; break;
   }
 }
