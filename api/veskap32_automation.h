@@ -50,11 +50,12 @@ typedef int16_t VARIANT_BOOL;
 typedef char16_t OLECHAR;
 typedef OLECHAR* BSTR;
 
+/** A 128-bit identifier of a class, interface or library, in the Windows layout. */
 typedef struct GUID {
-    uint32_t Data1;
-    uint16_t Data2;
-    uint16_t Data3;
-    uint8_t Data4[8];
+    uint32_t Data1; /**< the first 8 hexadecimal digits */
+    uint16_t Data2; /**< the next 4 */
+    uint16_t Data3; /**< the next 4 */
+    uint8_t Data4[8]; /**< the last 16, as bytes */
 } GUID;
 typedef GUID IID;
 typedef GUID CLSID;
@@ -97,71 +98,74 @@ typedef struct IUnknown IUnknown;
 typedef struct IDispatch IDispatch;
 
 typedef struct tagVARIANT VARIANT;
+/** A value of any automation type: 24 bytes, the type code first, the value at offset 8. */
 struct tagVARIANT {
-    VARTYPE vt;
-    WORD wReserved1;
-    WORD wReserved2;
-    WORD wReserved3;
+    VARTYPE vt; /**< the type code (VT_...) */
+    WORD wReserved1; /**< reserved */
+    WORD wReserved2; /**< reserved */
+    WORD wReserved3; /**< reserved */
     union {
-        int64_t llVal;
-        uint64_t ullVal;
-        int32_t lVal;
-        uint32_t ulVal;
-        int16_t iVal;
-        uint16_t uiVal;
-        uint8_t bVal;
-        int8_t cVal;
-        int32_t intVal;
-        uint32_t uintVal;
-        float fltVal;
-        double dblVal;
-        VARIANT_BOOL boolVal;
-        SCODE scode;
-        BSTR bstrVal;
-        IUnknown* punkVal;
-        IDispatch* pdispVal;
-        void* byref;
-        int64_t* pllVal;
-        uint64_t* pullVal;
-        int32_t* plVal;
-        uint32_t* pulVal;
-        int16_t* piVal;
-        uint16_t* puiVal;
-        uint8_t* pbVal;
-        int8_t* pcVal;
-        float* pfltVal;
-        double* pdblVal;
-        VARIANT_BOOL* pboolVal;
-        SCODE* pscode;
-        BSTR* pbstrVal;
-        IUnknown** ppunkVal;
-        IDispatch** ppdispVal;
-        VARIANT* pvarVal;
+        int64_t llVal; /**< VT_I8 */
+        uint64_t ullVal; /**< VT_UI8 */
+        int32_t lVal; /**< VT_I4 */
+        uint32_t ulVal; /**< VT_UI4 */
+        int16_t iVal; /**< VT_I2 */
+        uint16_t uiVal; /**< VT_UI2 */
+        uint8_t bVal; /**< VT_UI1 */
+        int8_t cVal; /**< VT_I1 */
+        int32_t intVal; /**< VT_INT */
+        uint32_t uintVal; /**< VT_UINT */
+        float fltVal; /**< VT_R4 */
+        double dblVal; /**< VT_R8 */
+        VARIANT_BOOL boolVal; /**< VT_BOOL */
+        SCODE scode; /**< VT_ERROR */
+        BSTR bstrVal; /**< VT_BSTR */
+        IUnknown* punkVal; /**< VT_UNKNOWN */
+        IDispatch* pdispVal; /**< VT_DISPATCH */
+        void* byref; /**< any VT_BYREF type */
+        int64_t* pllVal; /**< VT_BYREF|VT_I8 */
+        uint64_t* pullVal; /**< VT_BYREF|VT_UI8 */
+        int32_t* plVal; /**< VT_BYREF|VT_I4 */
+        uint32_t* pulVal; /**< VT_BYREF|VT_UI4 */
+        int16_t* piVal; /**< VT_BYREF|VT_I2 */
+        uint16_t* puiVal; /**< VT_BYREF|VT_UI2 */
+        uint8_t* pbVal; /**< VT_BYREF|VT_UI1 */
+        int8_t* pcVal; /**< VT_BYREF|VT_I1 */
+        float* pfltVal; /**< VT_BYREF|VT_R4 */
+        double* pdblVal; /**< VT_BYREF|VT_R8 */
+        VARIANT_BOOL* pboolVal; /**< VT_BYREF|VT_BOOL */
+        SCODE* pscode; /**< VT_BYREF|VT_ERROR */
+        BSTR* pbstrVal; /**< VT_BYREF|VT_BSTR */
+        IUnknown** ppunkVal; /**< VT_BYREF|VT_UNKNOWN */
+        IDispatch** ppdispVal; /**< VT_BYREF|VT_DISPATCH */
+        VARIANT* pvarVal; /**< VT_BYREF|VT_VARIANT */
         struct {
-            void* pvRecord;
-            void* pRecInfo;
-        } rec;
+            void* pvRecord; /**< reserved */
+            void* pRecInfo; /**< reserved */
+        } rec; /**< keeps the union 16 bytes wide */
     };
 };
 typedef VARIANT VARIANTARG;
 
+/** The arguments of IDispatch::Invoke. */
 typedef struct tagDISPPARAMS {
-    VARIANT* rgvarg;
-    DISPID* rgdispidNamedArgs;
-    UINT cArgs;
-    UINT cNamedArgs;
+    VARIANT* rgvarg; /**< the arguments, the last one first */
+    DISPID* rgdispidNamedArgs; /**< the dispatch identifiers of named arguments */
+    UINT cArgs; /**< the number of arguments */
+    UINT cNamedArgs; /**< the number of named arguments */
 } DISPPARAMS;
 
+/** Exception information, in the Windows layout; Invoke never fills it. */
 typedef struct tagEXCEPINFO {
-    WORD wCode;
-    WORD wReserved;
-    BSTR bstrSource;
-    BSTR bstrDescription;
-    BSTR bstrHelpFile;
-    DWORD dwHelpContext;
-    void* pvReserved;
-    HRESULT (VESK_STDCALL* pfnDeferredFillIn)(struct tagEXCEPINFO*);
-    SCODE scode;
+    WORD wCode; /**< an error code */
+    WORD wReserved; /**< reserved */
+    BSTR bstrSource; /**< the source */
+    BSTR bstrDescription; /**< the description */
+    BSTR bstrHelpFile; /**< a help file */
+    DWORD dwHelpContext; /**< a help context */
+    void* pvReserved; /**< reserved */
+    HRESULT (VESK_STDCALL* pfnDeferredFillIn)(struct tagEXCEPINFO*); /**< fills the rest later */
+    SCODE scode; /**< an HRESULT */
 } EXCEPINFO;
 
 #define S_OK ((HRESULT)0)
@@ -185,13 +189,39 @@ typedef struct tagEXCEPINFO {
 #define DISPID_UNKNOWN (-1)
 
 /* Strings and variants, with their Windows behaviour. */
+/** A new BSTR holding a copy of a zero-terminated text.
+ * @param[in] psz the text; null gives a null BSTR
+ * @return the BSTR, or null when memory is exhausted */
 VESK_EXPORT BSTR VESKAPI SysAllocString(const OLECHAR* psz);
+/** A new BSTR of ui characters, copied from strIn or zero when strIn is null.
+ * @param[in] strIn the characters, or null
+ * @param[in] ui the number of characters
+ * @return the BSTR, or null when memory is exhausted */
 VESK_EXPORT BSTR VESKAPI SysAllocStringLen(const OLECHAR* strIn, UINT ui);
+/** A new BSTR of len bytes, copied from psz or zero when psz is null.
+ * @param[in] psz the bytes, or null
+ * @param[in] len the number of bytes
+ * @return the BSTR, or null when memory is exhausted */
 VESK_EXPORT BSTR VESKAPI SysAllocStringByteLen(const char* psz, UINT len);
+/** Frees a BSTR; a null BSTR is ignored.
+ * @param[in] bstrString the BSTR
+ * @return nothing */
 VESK_EXPORT void VESKAPI SysFreeString(BSTR bstrString);
+/** The length of a BSTR in characters.
+ * @param[in] pbstr the BSTR; null counts as empty
+ * @return the number of characters */
 VESK_EXPORT UINT VESKAPI SysStringLen(BSTR pbstr);
+/** The length of a BSTR in bytes.
+ * @param[in] bstr the BSTR; null counts as empty
+ * @return the number of bytes */
 VESK_EXPORT UINT VESKAPI SysStringByteLen(BSTR bstr);
+/** Makes a variant VT_EMPTY without looking at what it held.
+ * @param[out] pvarg the variant
+ * @return nothing */
 VESK_EXPORT void VESKAPI VariantInit(VARIANT* pvarg);
+/** Frees what a variant owns (a BSTR, an interface reference; never what a VT_BYREF points to) and leaves it VT_EMPTY.
+ * @param[in,out] pvarg the variant
+ * @return S_OK, or E_INVALIDARG for a null pointer */
 VESK_EXPORT HRESULT VESKAPI VariantClear(VARIANT* pvarg);
 
 #ifdef __cplusplus
@@ -208,9 +238,20 @@ extern "C" {
 #endif
 
 /* The entry points of the in-process server. */
+/** The class factory of a class (IClassFactory or IUnknown).
+ * @param[in] rclsid the class
+ * @param[in] riid the interface asked for
+ * @param[out] ppv the factory's interface, null on failure
+ * @return S_OK, E_POINTER, E_NOINTERFACE or CLASS_E_CLASSNOTAVAILABLE */
 VESK_EXPORT HRESULT VESK_STDCALL DllGetClassObject(REFCLSID rclsid, REFIID riid, void** ppv);
+/** Whether the module may be unloaded: no live object and no server lock.
+ * @return S_OK or S_FALSE */
 VESK_EXPORT HRESULT VESK_STDCALL DllCanUnloadNow(void);
+/** Writes the classes' keys and the type library's key into the registry.
+ * @return S_OK, or an error when the registry cannot be written */
 VESK_EXPORT HRESULT VESK_STDCALL DllRegisterServer(void);
+/** Removes what registration wrote.
+ * @return S_OK */
 VESK_EXPORT HRESULT VESK_STDCALL DllUnregisterServer(void);
 
 #ifdef __cplusplus
@@ -245,183 +286,350 @@ static const GUID CLSID_VeskMiscFns1 VESK_UNUSED = {0x253F1F78, 0x749D, 0x454B, 
 #ifdef __cplusplus
 
 #if !defined(_WIN32)
+/** The base of every interface: identity and lifetime. */
 struct IUnknown {
+    /** Another interface of the object. */
     virtual HRESULT VESK_STDCALL QueryInterface(REFIID riid, void** ppvObject) = 0;
+    /** Adds a reference. */
     virtual ULONG VESK_STDCALL AddRef() = 0;
+    /** Drops a reference. */
     virtual ULONG VESK_STDCALL Release() = 0;
 };
+/** Late binding: methods by name and number. */
 struct IDispatch : public IUnknown {
+    /** Writes 0: POSIX offers no type information objects. */
     virtual HRESULT VESK_STDCALL GetTypeInfoCount(UINT* pctinfo) = 0;
+    /** Answers DISP_E_BADINDEX. */
     virtual HRESULT VESK_STDCALL GetTypeInfo(UINT iTInfo, LCID lcid, void** ppTInfo) = 0;
+    /** A method's dispatch identifier, then its parameters' positions, by name without regard to case. */
     virtual HRESULT VESK_STDCALL GetIDsOfNames(REFIID riid, OLECHAR** rgszNames, UINT cNames, LCID lcid, DISPID* rgDispId) = 0;
+    /** Calls a method by dispatch identifier with its arguments in VARIANTs, the last one first. */
     virtual HRESULT VESK_STDCALL Invoke(DISPID dispIdMember, REFIID riid, LCID lcid, WORD wFlags, DISPPARAMS* pDispParams, VARIANT* pVarResult, EXCEPINFO* pExcepInfo, UINT* puArgErr) = 0;
 };
+/** Makes the objects of one class. */
 struct IClassFactory : public IUnknown {
+    /** A new object, on its own or aggregated into pUnkOuter (which must ask for IUnknown). */
     virtual HRESULT VESK_STDCALL CreateInstance(IUnknown* pUnkOuter, REFIID riid, void** ppvObject) = 0;
+    /** Holds the module loaded, or lets it go. */
     virtual HRESULT VESK_STDCALL LockServer(BOOL fLock) = 0;
 };
 #endif
+/** The dual interface IVeskGeneral; every method ends with returnCode, the flat function's result, and answers S_OK. */
 struct IVeskGeneral : public IDispatch {
+    /** Dispatch identifier 1: calls VeskCheckHeaderCRC; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL CheckHeaderCRC(int32_t pInfo, int32_t* returnCode) = 0;
+    /** Dispatch identifier 2: calls VeskCheckDataCRC; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL CheckDataCRC(int32_t pInfo, int32_t* returnCode) = 0;
+    /** Dispatch identifier 3: calls VeskCheckCRC; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL CheckCRC(BSTR pBlock, int32_t oldCRC, int32_t* returnCode) = 0;
+    /** Dispatch identifier 4: calls VeskOpenFile; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL OpenFile(BSTR path, int32_t fileType, int32_t majorVersion, int32_t CheckCRC, int32_t* ppInfo, int32_t* returnCode) = 0;
+    /** Dispatch identifier 5: calls VeskEditFile; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL EditFile(BSTR path, int32_t fileType, int32_t* ppInfo, int32_t* returnCode) = 0;
+    /** Dispatch identifier 6: calls VeskGetFileHdrInfo; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL GetFileHdrInfo(int32_t pInfo, int32_t* pUser, BSTR* pDesc, BSTR* pCreator, BSTR* pURL, int32_t* pResDescScope, int32_t* pResDescIndex, int32_t* pResCreScope, int32_t* pResCreIndex, int32_t* returnCode) = 0;
+    /** Dispatch identifier 7: calls VeskSetFileHdrInfo; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL SetFileHdrInfo(int32_t pInfo, BSTR creator, BSTR phone, BSTR webid, BSTR URL, int32_t resDescScope, int32_t resDescIndex, int32_t resCreScope, int32_t resCreIndex, int32_t* returnCode) = 0;
+    /** Dispatch identifier 8: calls VeskGetFileVersion; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL GetFileVersion(int32_t pInfo, int32_t* pMajorFmtVer, int32_t* pMinorFmtVer, int32_t* pMajorDataVer, int32_t* pMinorDataVer, int32_t* pYear, int32_t* pMonth, int32_t* pDay, int32_t* pHour, int32_t* pMinute, int32_t* pSecond, int32_t* pScope, BSTR* pRefID, int32_t* returnCode) = 0;
+    /** Dispatch identifier 9: calls VeskSetFileVersion; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL SetFileVersion(int32_t pInfo, int32_t majorDataVer, int32_t minorDataVer, int32_t scope, BSTR refID, int32_t* returnCode) = 0;
+    /** Dispatch identifier 10: calls VeskCloseFile; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL CloseFile(int32_t pInfo, int32_t* returnCode) = 0;
+    /** Dispatch identifier 11: calls VeskTestFixture; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL TestFixture(int32_t testSelect, int32_t* returnCode) = 0;
 };
+/** The dual interface IVeskGeneral2; every method ends with returnCode, the flat function's result, and answers S_OK. */
 struct IVeskGeneral2 : public IDispatch {
+    /** Dispatch identifier 1: calls VeskCheckHeaderCRC; its result goes to *returnCode. Delegated to the contained VeskGeneral object (E_POINTER without one). */
     virtual HRESULT VESK_STDCALL CheckHeaderCRC(int32_t pInfo, int32_t* returnCode) = 0;
+    /** Dispatch identifier 2: calls VeskCheckDataCRC; its result goes to *returnCode. Delegated to the contained VeskGeneral object (E_POINTER without one). */
     virtual HRESULT VESK_STDCALL CheckDataCRC(int32_t pInfo, int32_t* returnCode) = 0;
+    /** Dispatch identifier 3: calls VeskCheckCRC; its result goes to *returnCode. Delegated to the contained VeskGeneral object (E_POINTER without one). */
     virtual HRESULT VESK_STDCALL CheckCRC(BSTR pBlock, int32_t oldCRC, int32_t* returnCode) = 0;
+    /** Dispatch identifier 4: calls VeskOpenFile; its result goes to *returnCode. Delegated to the contained VeskGeneral object (E_POINTER without one). */
     virtual HRESULT VESK_STDCALL OpenFile(BSTR path, int32_t fileType, int32_t majorVersion, int32_t CheckCRC, int32_t* ppInfo, int32_t* returnCode) = 0;
+    /** Dispatch identifier 5: calls VeskEditFile; its result goes to *returnCode. Delegated to the contained VeskGeneral object (E_POINTER without one). */
     virtual HRESULT VESK_STDCALL EditFile(BSTR path, int32_t fileType, int32_t* ppInfo, int32_t* returnCode) = 0;
+    /** Dispatch identifier 6: calls VeskGetFileHdrInfo; its result goes to *returnCode. Delegated to the contained VeskGeneral object (E_POINTER without one). */
     virtual HRESULT VESK_STDCALL GetFileHdrInfo(int32_t pInfo, int32_t* pUser, BSTR* pDesc, BSTR* pCreator, BSTR* pURL, int32_t* pResDescScope, int32_t* pResDescIndex, int32_t* pResCreScope, int32_t* pResCreIndex, int32_t* returnCode) = 0;
+    /** Dispatch identifier 7: calls VeskSetFileHdrInfo; its result goes to *returnCode. Delegated to the contained VeskGeneral object (E_POINTER without one). */
     virtual HRESULT VESK_STDCALL SetFileHdrInfo(int32_t pInfo, BSTR creator, BSTR phone, BSTR webid, BSTR URL, int32_t resDescScope, int32_t resDescIndex, int32_t resCreScope, int32_t resCreIndex, int32_t* returnCode) = 0;
+    /** Dispatch identifier 8: calls VeskGetFileVersion; its result goes to *returnCode. Delegated to the contained VeskGeneral object (E_POINTER without one). */
     virtual HRESULT VESK_STDCALL GetFileVersion(int32_t pInfo, int32_t* pMajorFmtVer, int32_t* pMinorFmtVer, int32_t* pMajorDataVer, int32_t* pMinorDataVer, int32_t* pYear, int32_t* pMonth, int32_t* pDay, int32_t* pHour, int32_t* pMinute, int32_t* pSecond, int32_t* pScope, BSTR* pRefID, int32_t* returnCode) = 0;
+    /** Dispatch identifier 9: calls VeskSetFileVersion; its result goes to *returnCode. Delegated to the contained VeskGeneral object (E_POINTER without one). */
     virtual HRESULT VESK_STDCALL SetFileVersion(int32_t pInfo, int32_t majorDataVer, int32_t minorDataVer, int32_t scope, BSTR refID, int32_t* returnCode) = 0;
+    /** Dispatch identifier 10: calls VeskCloseFile; its result goes to *returnCode. Delegated to the contained VeskGeneral object (E_POINTER without one). */
     virtual HRESULT VESK_STDCALL CloseFile(int32_t pInfo, int32_t* returnCode) = 0;
+    /** Dispatch identifier 11: calls VeskTestFixture; its result goes to *returnCode. Delegated to the contained VeskGeneral object (E_POINTER without one). */
     virtual HRESULT VESK_STDCALL TestFixture(int32_t testSelect, int32_t* returnCode) = 0;
+    /** Dispatch identifier 12: calls VeskEditFileVer; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL EditFileVer(BSTR path, int32_t fileType, int32_t majFmtForCreate, int32_t* ppInfo, int32_t* returnCode) = 0;
+    /** Dispatch identifier 13: calls VeskSetNVTObsolete; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL SetNVTObsolete(int32_t pInfo, int32_t index, int32_t* returnCode) = 0;
+    /** Dispatch identifier 14: calls VeskGetNVTObsolete; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL GetNVTObsolete(int32_t pInfo, int32_t index, int32_t* pObsolete, int32_t* returnCode) = 0;
+    /** Dispatch identifier 15: calls VeskSetCPTObsolete; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL SetCPTObsolete(int32_t pInfo, int32_t index, int32_t* returnCode) = 0;
+    /** Dispatch identifier 16: calls VeskGetCPTObsolete; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL GetCPTObsolete(int32_t pInfo, int32_t index, int32_t* pObsolete, int32_t* returnCode) = 0;
+    /** Dispatch identifier 17: calls VeskSetFPTObsolete; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL SetFPTObsolete(int32_t pInfo, int32_t index, int32_t* returnCode) = 0;
+    /** Dispatch identifier 18: calls VeskGetFPTObsolete; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL GetFPTObsolete(int32_t pInfo, int32_t index, int32_t* pObsolete, int32_t* returnCode) = 0;
+    /** Dispatch identifier 19: calls VeskSetScalarInvalidValue; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL SetScalarInvalidValue(int32_t pTypeTree, int32_t invalidValue, int32_t* returnCode) = 0;
+    /** Dispatch identifier 20: calls VeskGetScalarInvalidValue; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL GetScalarInvalidValue(int32_t pTypeTree, int32_t* pInvalidValuePresent, int32_t* pInvalidValue, int32_t* returnCode) = 0;
+    /** Dispatch identifier 21: calls VeskConvertFile; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL ConvertFile(BSTR pathIn, BSTR pathOut, int32_t toVersion, int32_t CheckCRC, int32_t* returnCode) = 0;
+    /** Dispatch identifier 22: calls VeskGetEnumMemberCount; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL GetEnumMemberCount(int32_t pInfo, int32_t* pNumMembers, int32_t* returnCode) = 0;
+    /** Dispatch identifier 23: calls VeskGetEnumMemberByIndex; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL GetEnumMemberByIndex(int32_t pInfo, int32_t index, int32_t* pValue, BSTR* pString, int32_t* pResScope, int32_t* pResIndex, int32_t* returnCode) = 0;
+    /** Dispatch identifier 24: calls VeskCatalogDependencyCode; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL CatalogDependencyCode(int32_t pInfo, BSTR progID, int32_t* pDepCode, int32_t* returnCode) = 0;
+    /** Dispatch identifier 25: calls VeskSupportedFormats; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL SupportedFormats(int32_t fileType, int32_t* pMajFmtLow, int32_t* pMajFmtHigh, int32_t* returnCode) = 0;
+    /** Dispatch identifier 26: calls VeskChangeSelectedEnumSetTag; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL ChangeSelectedEnumSetTag(int32_t pInfo, BSTR tag, int32_t* returnCode) = 0;
+    /** Dispatch identifier 27: calls VeskChangeSelectedEnumSetFile; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL ChangeSelectedEnumSetFile(int32_t pInfo, BSTR file, int32_t* returnCode) = 0;
+    /** Dispatch identifier 28: calls VeskDeleteEnumMemberByIndex; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL DeleteEnumMemberByIndex(int32_t pInfo, int32_t index, int32_t* returnCode) = 0;
+    /** Dispatch identifier 29: calls VeskClearFPTInherit; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL ClearFPTInherit(int32_t pInfo, int32_t index, int32_t* returnCode) = 0;
+    /** Dispatch identifier 30: calls VeskSetFPTInherit; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL SetFPTInherit(int32_t pInfo, int32_t index, int32_t* returnCode) = 0;
+    /** Dispatch identifier 31: calls VeskGetFPTInherit; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL GetFPTInherit(int32_t pInfo, int32_t index, int32_t* pInherit, int32_t* returnCode) = 0;
+    /** Dispatch identifier 32: calls VeskChangeFPTNVMemberNumber; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL ChangeFPTNVMemberNumber(int32_t pInfo, int32_t FPTIndex, int32_t oldMemberNumber, int32_t newMemberNumber, int32_t* returnCode) = 0;
+    /** Dispatch identifier 33: calls VeskChangeFPTCPMemberNumber; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL ChangeFPTCPMemberNumber(int32_t pInfo, int32_t FPTIndex, int32_t oldMemberNumber, int32_t newMemberNumber, int32_t* returnCode) = 0;
+    /** Dispatch identifier 34: calls VeskResolveAllTypeTreeRefs; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL ResolveAllTypeTreeRefs(int32_t pCatalogInfo, BSTR progID, int32_t pTypeTree, int32_t* pTypeSize, int32_t* returnCode) = 0;
+    /** Dispatch identifier 35: calls VeskGetFPTNVMemberNumber; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL GetFPTNVMemberNumber(int32_t pInfo, int32_t FPTIndex, int32_t NVIndex, int32_t* pNVMemberNumber, int32_t* returnCode) = 0;
+    /** Dispatch identifier 36: calls VeskGetFPTCPMemberNumber; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL GetFPTCPMemberNumber(int32_t pInfo, int32_t FPTIndex, int32_t CPIndex, int32_t* pCPMemberNumber, int32_t* returnCode) = 0;
+    /** Dispatch identifier 37: calls VeskGetFPTNVIndex; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL GetFPTNVIndex(int32_t pInfo, int32_t FPTIndex, int32_t NVMemberNumber, int32_t* pNVIndex, int32_t* returnCode) = 0;
+    /** Dispatch identifier 38: calls VeskGetFPTCPIndex; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL GetFPTCPIndex(int32_t pInfo, int32_t FPTIndex, int32_t CPMemberNumber, int32_t* CPIndex, int32_t* returnCode) = 0;
 };
+/** The dual interface IVeskMiscFns1; every method ends with returnCode, the flat function's result, and answers S_OK. */
 struct IVeskMiscFns1 : public IDispatch {
+    /** Dispatch identifier 1: calls VeskDeleteResourceString; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL DeleteResourceString(int32_t pInfo, int32_t index, int32_t* returnCode) = 0;
+    /** Dispatch identifier 2: calls VeskDeleteEnumSet; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL DeleteEnumSet(int32_t pInfo, int32_t index, int32_t* returnCode) = 0;
+    /** Dispatch identifier 3: calls VeskDeleteNVT; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL DeleteNVT(int32_t pInfo, int32_t index, int32_t* returnCode) = 0;
+    /** Dispatch identifier 4: calls VeskDeleteCPT; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL DeleteCPT(int32_t pInfo, int32_t index, int32_t* returnCode) = 0;
+    /** Dispatch identifier 5: calls VeskDeleteFPT; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL DeleteFPT(int32_t pInfo, int32_t index, int32_t* returnCode) = 0;
+    /** Dispatch identifier 6: calls VeskEnableEmptyEntries; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL EnableEmptyEntries(int32_t pInfo, int32_t* returnCode) = 0;
+    /** Dispatch identifier 7: calls VeskPurgeFile; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL PurgeFile(BSTR pathIn, BSTR pathOut, int32_t CheckCRC, int32_t* returnCode) = 0;
+    /** Dispatch identifier 8: calls VeskSetFPTCPArrayDetails; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL SetFPTCPArrayDetails(int32_t pInfo, int32_t FPTIndex, int32_t CPIndex, int32_t minArraySize, int32_t maxArraySize, int32_t* returnCode) = 0;
+    /** Dispatch identifier 9: calls VeskGetFPTCPArrayDetails; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL GetFPTCPArrayDetails(int32_t pInfo, int32_t FPTIndex, int32_t CPIndex, int32_t* pMinArraySize, int32_t* pMaxArraySize, int32_t* pDetailsAreDefaults, int32_t* returnCode) = 0;
+    /** Dispatch identifier 10: calls VeskValidateEnumSet; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL ValidateEnumSet(int32_t pInfo, int32_t index, int32_t* returnCode) = 0;
+    /** Dispatch identifier 11: calls VeskValidateNVT; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL ValidateNVT(int32_t pInfo, int32_t index, int32_t* returnCode) = 0;
+    /** Dispatch identifier 12: calls VeskValidateCPT; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL ValidateCPT(int32_t pInfo, int32_t index, int32_t* returnCode) = 0;
+    /** Dispatch identifier 13: calls VeskValidateFPT; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL ValidateFPT(int32_t pInfo, int32_t index, int32_t* returnCode) = 0;
+    /** Dispatch identifier 14: calls VeskValidateResourceString; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL ValidateResourceString(int32_t pInfo, int32_t index, int32_t* returnCode) = 0;
+    /** Dispatch identifier 15: calls VeskFindEmptyNVT; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL FindEmptyNVT(int32_t pInfo, int32_t* pIndex, int32_t* returnCode) = 0;
+    /** Dispatch identifier 16: calls VeskFindEmptyCPT; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL FindEmptyCPT(int32_t pInfo, int32_t* pIndex, int32_t* returnCode) = 0;
+    /** Dispatch identifier 17: calls VeskFindEmptyFPT; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL FindEmptyFPT(int32_t pInfo, int32_t* pIndex, int32_t* returnCode) = 0;
+    /** Dispatch identifier 18: calls VeskFindEmptyResourceString; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL FindEmptyResourceString(int32_t pInfo, int32_t* pIndex, int32_t* returnCode) = 0;
+    /** Dispatch identifier 19: calls VeskGetVSKAPIErrorString; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL GetVSKAPIErrorString(int32_t errorCode, BSTR* pString, int32_t* returnCode) = 0;
+    /** Dispatch identifier 20: calls VeskGetVSKAPIVersion; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL GetVSKAPIVersion(int32_t* pMajor, int32_t* pMinor, int32_t* pFix, int32_t* returnCode) = 0;
+    /** Dispatch identifier 21: calls VeskExtendedDataTypeAware; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL ExtendedDataTypeAware(int32_t pInfo, int32_t dataType, int32_t* returnCode) = 0;
+    /** Dispatch identifier 22: calls VeskSetDoubleFloatDetails; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL SetDoubleFloatDetails(int32_t pTypeTree, double minValid, double maxValid, int32_t* returnCode) = 0;
+    /** Dispatch identifier 23: calls VeskGetDoubleFloatDetails; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL GetDoubleFloatDetails(int32_t pTypeTree, double* pMinValid, double* pMaxValid, int32_t* returnCode) = 0;
+    /** Dispatch identifier 24: calls VeskGetNextSupportedNVTType; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL GetNextSupportedNVTType(int32_t pInfo, int32_t* pNVTType, int32_t* returnCode) = 0;
+    /** Dispatch identifier 25: calls VeskGetTypeNameString; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL GetTypeNameString(int32_t nvtType, BSTR* pString, int32_t* returnCode) = 0;
+    /** Dispatch identifier 26: calls VeskLookupTypeNameString; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL LookupTypeNameString(BSTR string, int32_t* pNVTType, int32_t* returnCode) = 0;
 };
+/** The dual interface IVeskCatalog; every method ends with returnCode, the flat function's result, and answers S_OK. */
 struct IVeskCatalog : public IDispatch {
+    /** Dispatch identifier 1: calls VeskOpenCatalog; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL OpenCatalog(BSTR directory, int32_t readOnly, int32_t* ppInfo, int32_t* returnCode) = 0;
+    /** Dispatch identifier 2: calls VeskGetCatalogInfo; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL GetCatalogInfo(int32_t pInfo, int32_t* pStale, int32_t* pNumDirec, int32_t* pNumLangFiles, int32_t* pNumTypeFiles, int32_t* pNumFPTFiles, int32_t* pNumFormatFiles, int32_t* returnCode) = 0;
+    /** Dispatch identifier 3: calls VeskCloseCatalog; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL CloseCatalog(int32_t pInfo, int32_t* returnCode) = 0;
+    /** Dispatch identifier 4: calls VeskCatalogAddDir; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL CatalogAddDir(int32_t pInfo, BSTR newDir, int32_t* returnCode) = 0;
+    /** Dispatch identifier 5: calls VeskCatalogGetDir; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL CatalogGetDir(int32_t pInfo, int32_t index, BSTR* pDirName, int32_t* returnCode) = 0;
+    /** Dispatch identifier 6: calls VeskCatalogRmvDir; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL CatalogRmvDir(int32_t pInfo, BSTR oldDir, int32_t* returnCode) = 0;
+    /** Dispatch identifier 7: calls VeskCatalogRefresh; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL CatalogRefresh(int32_t pInfo, int32_t* returnCode) = 0;
+    /** Dispatch identifier 8: calls VeskCatalogAddFile; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL CatalogAddFile(int32_t pInfo, BSTR newFile, int32_t* returnCode) = 0;
+    /** Dispatch identifier 9: calls VeskCatalogGetFile; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL CatalogGetFile(int32_t pInfo, int32_t fileType, int32_t index, int32_t* pMatchScope, BSTR* pProgID, int32_t* pDirIndex, int32_t* pMajorVersion, int32_t* pMinorVersion, int32_t* pLocale, BSTR* pFileName, int32_t* returnCode) = 0;
+    /** Dispatch identifier 10: calls VeskCatalogRmvFile; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL CatalogRmvFile(int32_t pInfo, BSTR oldFile, int32_t* returnCode) = 0;
+    /** Dispatch identifier 11: calls VeskSearchCatalog; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL SearchCatalog(int32_t pInfo, BSTR progID, int32_t matchScope, int32_t fileType, int32_t locale, BSTR* pFile, int32_t* pMajorVersion, int32_t* pMinorVersion, int32_t* returnCode) = 0;
+    /** Dispatch identifier 12: calls VeskMatchProgID; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL MatchProgID(int32_t matchScope, BSTR fileRefID, BSTR progID, int32_t* returnCode) = 0;
 };
+/** The dual interface IVeskLangResource; every method ends with returnCode, the flat function's result, and answers S_OK. */
 struct IVeskLangResource : public IDispatch {
+    /** Dispatch identifier 1: calls VeskGetLangFileInfo; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL GetLangFileInfo(int32_t pInfo, int32_t* pLocale, int32_t* pNumResources, int32_t* returnCode) = 0;
+    /** Dispatch identifier 2: calls VeskSetLangFileInfo; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL SetLangFileInfo(int32_t pInfo, int32_t locale, int32_t* returnCode) = 0;
+    /** Dispatch identifier 3: calls VeskGetResourceString; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL GetResourceString(int32_t pInfo, int32_t index, BSTR* pString, int32_t* returnCode) = 0;
+    /** Dispatch identifier 4: calls VeskSetASCIIResource; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL SetASCIIResource(int32_t pInfo, int32_t shareDup, int32_t index, BSTR string, int32_t* dupIndex, int32_t* returnCode) = 0;
+    /** Dispatch identifier 5: calls VeskGetNumLanguages; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL GetNumLanguages(BSTR infDirectory, int32_t* pNumLanguages, int32_t* returnCode) = 0;
+    /** Dispatch identifier 6: calls VeskGetLanguageInfo; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL GetLanguageInfo(BSTR infDirectory, int32_t myLocale, int32_t key, BSTR catDirectory, int32_t* pMSLocaleID, int32_t* pLocale, BSTR* pFileExtension, BSTR* pString, int32_t* returnCode) = 0;
+    /** Dispatch identifier 7: calls VeskGetLanguageKeyFromLocale; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL GetLanguageKeyFromLocale(BSTR infDirectory, int32_t locale, int32_t* pKey, int32_t* returnCode) = 0;
+    /** Dispatch identifier 8: calls VeskGetLanguageKeyFromExtension; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL GetLanguageKeyFromExtension(BSTR infDirectory, BSTR fileExtension, int32_t* pKey, int32_t* returnCode) = 0;
+    /** Dispatch identifier 9: calls VeskStartStringService; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL StartStringService(int32_t locale, BSTR catDirectory, int32_t* ppService, int32_t* returnCode) = 0;
+    /** Dispatch identifier 10: calls VeskAddStringServiceLocale; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL AddStringServiceLocale(int32_t pService, int32_t locale, int32_t* returnCode) = 0;
+    /** Dispatch identifier 11: calls VeskStopStringService; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL StopStringService(int32_t pService, int32_t* returnCode) = 0;
+    /** Dispatch identifier 12: calls VeskStringServiceRequest; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL StringServiceRequest(int32_t pService, BSTR progID, int32_t scope, int32_t index, BSTR* pString, int32_t* returnCode) = 0;
+    /** Dispatch identifier 13: calls VeskGetLanguageKeyFromMSLocaleID; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL GetLanguageKeyFromMSLocaleID(BSTR infDirectory, int32_t MSLocaleID, int32_t* pKey, int32_t* returnCode) = 0;
 };
+/** The dual interface IVeskTypes; every method ends with returnCode, the flat function's result, and answers S_OK. */
 struct IVeskTypes : public IDispatch {
+    /** Dispatch identifier 1: calls VeskGetTypeFileInfo; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL GetTypeFileInfo(int32_t pInfo, int32_t* pResDep0, int32_t* pResDep1, int32_t* pResDep2, int32_t* pResDep3, int32_t* pResDep4, int32_t* pResDep5, int32_t* pResDep6, int32_t* pTypDep0, int32_t* pTypDep1, int32_t* pTypDep2, int32_t* pTypDep3, int32_t* pTypDep4, int32_t* pTypDep5, int32_t* pTypDep6, int32_t* pNumNVTs, int32_t* pNumCPTs, int32_t* pNumEnumSets, int32_t* returnCode) = 0;
+    /** Dispatch identifier 2: calls VeskSetTypeFileInfo; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL SetTypeFileInfo(int32_t pInfo, int32_t resDep0, int32_t resDep1, int32_t resDep2, int32_t resDep3, int32_t resDep4, int32_t resDep5, int32_t resDep6, int32_t typDep0, int32_t typDep1, int32_t typDep2, int32_t typDep3, int32_t typDep4, int32_t typDep5, int32_t typDep6, int32_t* returnCode) = 0;
+    /** Dispatch identifier 3: calls VeskSelectEnumSet; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL SelectEnumSet(int32_t pInfo, int32_t index, BSTR* pTag, BSTR* pFile, int32_t* returnCode) = 0;
+    /** Dispatch identifier 4: calls VeskSelectEnumSetByTag; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL SelectEnumSetByTag(int32_t pInfo, BSTR tag, int32_t* pIndex, int32_t* returnCode) = 0;
+    /** Dispatch identifier 5: calls VeskSelectEnumSetByFile; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL SelectEnumSetByFile(int32_t pInfo, BSTR file, int32_t* pIndex, int32_t* returnCode) = 0;
+    /** Dispatch identifier 6: calls VeskSelectNewEnumSet; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL SelectNewEnumSet(int32_t pInfo, BSTR tag, BSTR file, int32_t* pIndex, int32_t* returnCode) = 0;
+    /** Dispatch identifier 7: calls VeskGetEnumMember; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL GetEnumMember(int32_t pInfo, int32_t value, BSTR* pString, int32_t* pResScope, int32_t* pResIndex, int32_t* returnCode) = 0;
+    /** Dispatch identifier 8: calls VeskGetEnumValue; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL GetEnumValue(int32_t pInfo, BSTR string, int32_t* pValue, int32_t* returnCode) = 0;
+    /** Dispatch identifier 9: calls VeskSetEnumMember; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL SetEnumMember(int32_t pInfo, int32_t value, BSTR string, int32_t resScope, int32_t resIndex, int32_t* returnCode) = 0;
+    /** Dispatch identifier 10: calls VeskGetNVT; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL GetNVT(int32_t pInfo, int32_t index, int32_t* ppTypeTree, int32_t* returnCode) = 0;
+    /** Dispatch identifier 11: calls VeskGetNVTByName; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL GetNVTByName(int32_t pInfo, BSTR name, int32_t* pIndex, int32_t* ppTypeTree, int32_t* returnCode) = 0;
+    /** Dispatch identifier 12: calls VeskSetNVT; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL SetNVT(int32_t pInfo, int32_t index, int32_t pTypeTree, int32_t* returnCode) = 0;
+    /** Dispatch identifier 13: calls VeskGetCPT; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL GetCPT(int32_t pInfo, int32_t index, int32_t* ppTypeTree, int32_t* pInheritable, BSTR* ppMin, BSTR* ppMax, BSTR* ppInit, int32_t* returnCode) = 0;
+    /** Dispatch identifier 14: calls VeskGetCPTByName; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL GetCPTByName(int32_t pInfo, BSTR name, int32_t* pIndex, int32_t* ppTypeTree, int32_t* pInheritable, BSTR* ppMin, BSTR* ppMax, BSTR* ppInit, int32_t* returnCode) = 0;
+    /** Dispatch identifier 15: calls VeskSetCPT; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL SetCPT(int32_t pInfo, int32_t index, int32_t pTypeTree, int32_t inheritable, BSTR pMin, BSTR pMax, BSTR pInit, int32_t* returnCode) = 0;
 };
+/** The dual interface IVeskTypeTree; every method ends with returnCode, the flat function's result, and answers S_OK. */
 struct IVeskTypeTree : public IDispatch {
+    /** Dispatch identifier 1: calls VeskFreeTypeTree; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL FreeTypeTree(int32_t pTypeTree, int32_t* returnCode) = 0;
+    /** Dispatch identifier 2: calls VeskNewTypeTreeNode; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL NewTypeTreeNode(int32_t newNodeType, BSTR name, int32_t resNmScope, int32_t resNmIndex, int32_t resCmtScope, int32_t resCmtIndex, int32_t resUntScope, int32_t resUntIndex, int32_t* ppTypeTree, int32_t* returnCode) = 0;
+    /** Dispatch identifier 3: calls VeskSetScalarDetails; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL SetScalarDetails(int32_t pTypeTree, int32_t minValid, int32_t maxValid, int32_t scaleA, int32_t scaleB, int32_t scaleC, int32_t* returnCode) = 0;
+    /** Dispatch identifier 4: calls VeskSetFloatDetails; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL SetFloatDetails(int32_t pTypeTree, float minValid, float maxValid, int32_t* returnCode) = 0;
+    /** Dispatch identifier 5: calls VeskSetBitfieldDetails; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL SetBitfieldDetails(int32_t pTypeTree, int32_t bitfSize, int32_t bitfOffset, int32_t bitfSigned, int32_t minValid, int32_t maxValid, int32_t scaleA, int32_t scaleB, int32_t scaleC, int32_t* returnCode) = 0;
+    /** Dispatch identifier 6: calls VeskSetEnumDetails; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL SetEnumDetails(int32_t pTypeTree, int32_t enumScope, int32_t enumIndex, int32_t minValid, int32_t maxValid, int32_t* returnCode) = 0;
+    /** Dispatch identifier 7: calls VeskSetArrayDetails; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL SetArrayDetails(int32_t pTypeTree, int32_t numElements, int32_t* returnCode) = 0;
+    /** Dispatch identifier 8: calls VeskSetStructUnionDetails; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL SetStructUnionDetails(int32_t pTypeTree, int32_t numFields, int32_t* returnCode) = 0;
+    /** Dispatch identifier 9: calls VeskSetReferenceDetails; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL SetReferenceDetails(int32_t pTypeTree, int32_t typeScope, int32_t typeIndex, int32_t typeSize, int32_t* returnCode) = 0;
+    /** Dispatch identifier 10: calls VeskScanTypeTree; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL ScanTypeTree(int32_t pTypeTree, int32_t* pTypeSize, int32_t* pHasRefs, int32_t* returnCode) = 0;
+    /** Dispatch identifier 11: calls VeskFindTypeTreeNode; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL FindTypeTreeNode(int32_t pTypeTree, int32_t relative, BSTR fieldName, int32_t* returnCode) = 0;
+    /** Dispatch identifier 12: calls VeskReadTypeTreeNode; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL ReadTypeTreeNode(int32_t pTypeTree, int32_t* pNodeType, int32_t* pTypeOffset, int32_t* pTypeSize, BSTR* pName, int32_t* pResNmScope, int32_t* pResNmIndex, int32_t* pResCmtScope, int32_t* pResCmtIndex, int32_t* pResUntScope, int32_t* pResUntIndex, int32_t* returnCode) = 0;
+    /** Dispatch identifier 13: calls VeskGetScalarDetails; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL GetScalarDetails(int32_t pTypeTree, int32_t* pMinValid, int32_t* pMaxValid, int32_t* pScaleA, int32_t* pScaleB, int32_t* pScaleC, int32_t* returnCode) = 0;
+    /** Dispatch identifier 14: calls VeskGetFloatDetails; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL GetFloatDetails(int32_t pTypeTree, float* pMinValid, float* pMaxValid, int32_t* returnCode) = 0;
+    /** Dispatch identifier 15: calls VeskGetBitfieldDetails; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL GetBitfieldDetails(int32_t pTypeTree, int32_t* pBitfSize, int32_t* pBitfOffset, int32_t* pBitfSigned, int32_t* pMinValid, int32_t* pMaxValid, int32_t* pScaleA, int32_t* pScaleB, int32_t* pScaleC, int32_t* returnCode) = 0;
+    /** Dispatch identifier 16: calls VeskGetEnumDetails; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL GetEnumDetails(int32_t pTypeTree, int32_t* pEnumScope, int32_t* pEnumIndex, int32_t* pMinValid, int32_t* pMaxValid, int32_t* returnCode) = 0;
+    /** Dispatch identifier 17: calls VeskGetArrayDetails; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL GetArrayDetails(int32_t pTypeTree, int32_t multiple, int32_t* pNumElements, int32_t* returnCode) = 0;
+    /** Dispatch identifier 18: calls VeskGetStructUnionDetails; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL GetStructUnionDetails(int32_t pTypeTree, int32_t* pNumFields, int32_t* returnCode) = 0;
+    /** Dispatch identifier 19: calls VeskGetReferenceDetails; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL GetReferenceDetails(int32_t pTypeTree, int32_t* pTypeScope, int32_t* pTypeIndex, int32_t* returnCode) = 0;
+    /** Dispatch identifier 20: calls VeskGraftReference; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL GraftReference(int32_t pTypeTree, int32_t pReferentTree, int32_t* returnCode) = 0;
+    /** Dispatch identifier 21: calls VeskApplyValOverride; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL ApplyValOverride(int32_t pTypeTree, BSTR valMin, BSTR valMax, int32_t* returnCode) = 0;
 };
+/** The dual interface IVeskFuncProf; every method ends with returnCode, the flat function's result, and answers S_OK. */
 struct IVeskFuncProf : public IDispatch {
+    /** Dispatch identifier 1: calls VeskGetFPTFileInfo; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL GetFPTFileInfo(int32_t pInfo, int32_t* pResDep0, int32_t* pResDep1, int32_t* pResDep2, int32_t* pResDep3, int32_t* pResDep4, int32_t* pResDep5, int32_t* pResDep6, int32_t* pTypDep0, int32_t* pTypDep1, int32_t* pTypDep2, int32_t* pTypDep3, int32_t* pTypDep4, int32_t* pTypDep5, int32_t* pTypDep6, int32_t* pNumFPTs, int32_t* returnCode) = 0;
+    /** Dispatch identifier 2: calls VeskSetFPTFileInfo; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL SetFPTFileInfo(int32_t pInfo, int32_t resDep0, int32_t resDep1, int32_t resDep2, int32_t resDep3, int32_t resDep4, int32_t resDep5, int32_t resDep6, int32_t typDep0, int32_t typDep1, int32_t typDep2, int32_t typDep3, int32_t typDep4, int32_t typDep5, int32_t typDep6, int32_t* returnCode) = 0;
+    /** Dispatch identifier 3: calls VeskGetFPT; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL GetFPT(int32_t pInfo, int32_t index, int32_t* pKey, BSTR* pName, int32_t* pResNmScope, int32_t* pResNmIndex, int32_t* pResCmtScope, int32_t* pResCmtIndex, int32_t* pManNVs, int32_t* pOptNVs, int32_t* pManCPs, int32_t* pOptCPs, int32_t* pPrincipalNV, int32_t* returnCode) = 0;
+    /** Dispatch identifier 4: calls VeskGetFPTByName; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL GetFPTByName(int32_t pInfo, BSTR name, int32_t* pIndex, int32_t* pKey, int32_t* pResNmScope, int32_t* pResNmIndex, int32_t* pResCmtScope, int32_t* pResCmtIndex, int32_t* pManNVs, int32_t* pOptNVs, int32_t* pManCPs, int32_t* pOptCPs, int32_t* pPrincipalNV, int32_t* returnCode) = 0;
+    /** Dispatch identifier 5: calls VeskGetFPTByKey; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL GetFPTByKey(int32_t pInfo, int32_t key, int32_t* pIndex, BSTR* pName, int32_t* pResNmScope, int32_t* pResNmIndex, int32_t* pResCmtScope, int32_t* pResCmtIndex, int32_t* pManNVs, int32_t* pOptNVs, int32_t* pManCPs, int32_t* pOptCPs, int32_t* pPrincipalNV, int32_t* returnCode) = 0;
+    /** Dispatch identifier 6: calls VeskSetFPT; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL SetFPT(int32_t pInfo, int32_t index, int32_t key, BSTR name, int32_t resNmScope, int32_t resNmIndex, int32_t resCmtScope, int32_t resCmtIndex, int32_t manNVs, int32_t optNVs, int32_t manCPs, int32_t optCPs, int32_t principalNV, int32_t* returnCode) = 0;
+    /** Dispatch identifier 7: calls VeskGetFPTNV; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL GetFPTNV(int32_t pInfo, int32_t FPTIndex, int32_t NVIndex, BSTR* pNVName, int32_t* pMandatory, int32_t* pResNmScope, int32_t* pResNmIndex, int32_t* pResCmtScope, int32_t* pResCmtIndex, int32_t* pNVTScope, int32_t* pNVTIndex, int32_t* pDirPollServ, BSTR* pValMin, BSTR* pValMax, int32_t* returnCode) = 0;
+    /** Dispatch identifier 8: calls VeskGetFPTCP; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL GetFPTCP(int32_t pInfo, int32_t FPTIndex, int32_t CPIndex, int32_t* pAppliesTo, BSTR* pCPName, int32_t* pMandatory, int32_t* pResNmScope, int32_t* pResNmIndex, int32_t* pResCmtScope, int32_t* pResCmtIndex, int32_t* pCPTScope, int32_t* pCPTIndex, int32_t* pModifyArray, BSTR* pDflt, BSTR* pValMin, BSTR* pValMax, int32_t* returnCode) = 0;
+    /** Dispatch identifier 9: calls VeskGetFPTCPByAttributes; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL GetFPTCPByAttributes(int32_t pInfo, int32_t FPTIndex, int32_t appliesTo, int32_t CPTScope, int32_t CPTIndex, int32_t* pCPIndex, BSTR* pCPName, int32_t* pMandatory, int32_t* pResNmScope, int32_t* pResNmIndex, int32_t* pResCmtScope, int32_t* pResCmtIndex, int32_t* pModifyArray, BSTR* pDflt, BSTR* pValMin, BSTR* pValMax, int32_t* returnCode) = 0;
+    /** Dispatch identifier 10: calls VeskSetFPTNV; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL SetFPTNV(int32_t pInfo, int32_t FPTIndex, int32_t NVMemberNumber, BSTR NVName, int32_t mandatory, int32_t resNmScope, int32_t resNmIndex, int32_t resCmtScope, int32_t resCmtIndex, int32_t NVTScope, int32_t NVTIndex, int32_t dirPollServ, BSTR valMin, BSTR valMax, int32_t* returnCode) = 0;
+    /** Dispatch identifier 11: calls VeskSetFPTCP; its result goes to *returnCode. */
     virtual HRESULT VESK_STDCALL SetFPTCP(int32_t pInfo, int32_t FPTIndex, int32_t CPMemberNumber, int32_t appliesTo, BSTR CPName, int32_t mandatory, int32_t resNmScope, int32_t resNmIndex, int32_t resCmtScope, int32_t resCmtIndex, int32_t CPTScope, int32_t CPTIndex, int32_t modifyArray, BSTR dflt, BSTR valMin, BSTR valMax, int32_t* returnCode) = 0;
 };
 

@@ -6,7 +6,7 @@
 #include <new>
 
 #include "automation/com.h"
-#include "engine/result.h"
+#include "base/result.h"
 
 namespace vesk::automation {
 

@@ -2,7 +2,7 @@
 
 #include <unordered_map>
 
-#include "engine/release_observer.h"
+#include "base/release_observer.h"
 
 namespace vesk::automation {
 namespace {

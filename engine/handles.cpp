@@ -1,6 +1,6 @@
 // The list of open file handles and the kind registry.
 #include "engine/kinds.h"
-#include "engine/release_observer.h"
+#include "base/release_observer.h"
 #include "engine/slide.h"
 
 FileInfo::FileInfo() = default;

@@ -34,6 +34,7 @@ Fixture& fixture() {
     std::string templ = std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/vesk-invoke-XXXXXX";
     if (mkdtemp(templ.data()) == nullptr) std::abort();
     fx->dir = templ;
+    if (chdir(fx->dir.c_str()) != 0) std::abort();  // relative paths land here too
     std::atexit([] { std::filesystem::remove_all(fixture().dir); });
     setenv("VESKAP32_REGISTRY", (fx->dir + "/registry.reg").c_str(), 1);
     if (DllRegisterServer() != S_OK) std::abort();

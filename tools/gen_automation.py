@@ -158,7 +158,10 @@ def gen_header(lib, ifaces, classes):
       "typedef int32_t BOOL;\ntypedef uint32_t ULONG;\ntypedef uint32_t DWORD;\ntypedef uint32_t LCID;\n"
       "typedef uint32_t UINT;\ntypedef uint16_t WORD;\ntypedef uint16_t VARTYPE;\ntypedef int16_t VARIANT_BOOL;\n"
       "typedef char16_t OLECHAR;\ntypedef OLECHAR* BSTR;\n")
-    w("typedef struct GUID {\n    uint32_t Data1;\n    uint16_t Data2;\n    uint16_t Data3;\n    uint8_t Data4[8];\n} GUID;\n"
+    w("/** A 128-bit identifier of a class, interface or library, in the Windows layout. */\n"
+      "typedef struct GUID {\n    uint32_t Data1; /**< the first 8 hexadecimal digits */\n"
+      "    uint16_t Data2; /**< the next 4 */\n    uint16_t Data3; /**< the next 4 */\n"
+      "    uint8_t Data4[8]; /**< the last 16, as bytes */\n} GUID;\n"
       "typedef GUID IID;\ntypedef GUID CLSID;\n#ifdef __cplusplus\ntypedef const GUID& REFIID;\ntypedef const GUID& REFCLSID;\n"
       "#else\ntypedef const GUID* REFIID;\ntypedef const GUID* REFCLSID;\n#endif\n")
     w("#define VARIANT_TRUE ((VARIANT_BOOL)-1)\n#define VARIANT_FALSE ((VARIANT_BOOL)0)\n")
@@ -168,23 +171,59 @@ def gen_header(lib, ifaces, classes):
            ("VT_UI8", 21), ("VT_INT", 22), ("VT_UINT", 23)]
     w("enum {\n" + ",\n".join(f"    {n} = {v}" for n, v in vts) + ",\n    VT_BYREF = 0x4000\n};\n")
     w("typedef struct IUnknown IUnknown;\ntypedef struct IDispatch IDispatch;\n")
-    w("typedef struct tagVARIANT VARIANT;\nstruct tagVARIANT {\n    VARTYPE vt;\n    WORD wReserved1;\n"
-      "    WORD wReserved2;\n    WORD wReserved3;\n    union {\n        int64_t llVal;\n        uint64_t ullVal;\n"
-      "        int32_t lVal;\n        uint32_t ulVal;\n        int16_t iVal;\n        uint16_t uiVal;\n"
-      "        uint8_t bVal;\n        int8_t cVal;\n        int32_t intVal;\n        uint32_t uintVal;\n"
-      "        float fltVal;\n        double dblVal;\n        VARIANT_BOOL boolVal;\n        SCODE scode;\n"
-      "        BSTR bstrVal;\n        IUnknown* punkVal;\n        IDispatch* pdispVal;\n        void* byref;\n"
-      "        int64_t* pllVal;\n        uint64_t* pullVal;\n        int32_t* plVal;\n        uint32_t* pulVal;\n"
-      "        int16_t* piVal;\n        uint16_t* puiVal;\n        uint8_t* pbVal;\n        int8_t* pcVal;\n"
-      "        float* pfltVal;\n        double* pdblVal;\n        VARIANT_BOOL* pboolVal;\n        SCODE* pscode;\n"
-      "        BSTR* pbstrVal;\n        IUnknown** ppunkVal;\n        IDispatch** ppdispVal;\n        VARIANT* pvarVal;\n"
-      "        struct {\n            void* pvRecord;\n            void* pRecInfo;\n        } rec;\n    };\n};\n"
+    w("typedef struct tagVARIANT VARIANT;\n"
+      "/** A value of any automation type: 24 bytes, the type code first, the value at offset 8. */\n"
+      "struct tagVARIANT {\n    VARTYPE vt; /**< the type code (VT_...) */\n    WORD wReserved1; /**< reserved */\n"
+      "    WORD wReserved2; /**< reserved */\n    WORD wReserved3; /**< reserved */\n    union {\n"
+      "        int64_t llVal; /**< VT_I8 */\n"
+      "        uint64_t ullVal; /**< VT_UI8 */\n"
+      "        int32_t lVal; /**< VT_I4 */\n"
+      "        uint32_t ulVal; /**< VT_UI4 */\n"
+      "        int16_t iVal; /**< VT_I2 */\n"
+      "        uint16_t uiVal; /**< VT_UI2 */\n"
+      "        uint8_t bVal; /**< VT_UI1 */\n"
+      "        int8_t cVal; /**< VT_I1 */\n"
+      "        int32_t intVal; /**< VT_INT */\n"
+      "        uint32_t uintVal; /**< VT_UINT */\n"
+      "        float fltVal; /**< VT_R4 */\n"
+      "        double dblVal; /**< VT_R8 */\n"
+      "        VARIANT_BOOL boolVal; /**< VT_BOOL */\n"
+      "        SCODE scode; /**< VT_ERROR */\n"
+      "        BSTR bstrVal; /**< VT_BSTR */\n"
+      "        IUnknown* punkVal; /**< VT_UNKNOWN */\n"
+      "        IDispatch* pdispVal; /**< VT_DISPATCH */\n"
+      "        void* byref; /**< any VT_BYREF type */\n"
+      "        int64_t* pllVal; /**< VT_BYREF|VT_I8 */\n"
+      "        uint64_t* pullVal; /**< VT_BYREF|VT_UI8 */\n"
+      "        int32_t* plVal; /**< VT_BYREF|VT_I4 */\n"
+      "        uint32_t* pulVal; /**< VT_BYREF|VT_UI4 */\n"
+      "        int16_t* piVal; /**< VT_BYREF|VT_I2 */\n"
+      "        uint16_t* puiVal; /**< VT_BYREF|VT_UI2 */\n"
+      "        uint8_t* pbVal; /**< VT_BYREF|VT_UI1 */\n"
+      "        int8_t* pcVal; /**< VT_BYREF|VT_I1 */\n"
+      "        float* pfltVal; /**< VT_BYREF|VT_R4 */\n"
+      "        double* pdblVal; /**< VT_BYREF|VT_R8 */\n"
+      "        VARIANT_BOOL* pboolVal; /**< VT_BYREF|VT_BOOL */\n"
+      "        SCODE* pscode; /**< VT_BYREF|VT_ERROR */\n"
+      "        BSTR* pbstrVal; /**< VT_BYREF|VT_BSTR */\n"
+      "        IUnknown** ppunkVal; /**< VT_BYREF|VT_UNKNOWN */\n"
+      "        IDispatch** ppdispVal; /**< VT_BYREF|VT_DISPATCH */\n"
+      "        VARIANT* pvarVal; /**< VT_BYREF|VT_VARIANT */\n"
+      "        struct {\n            void* pvRecord; /**< reserved */\n            void* pRecInfo; /**< reserved */\n"
+      "        } rec; /**< keeps the union 16 bytes wide */\n    };\n};\n"
       "typedef VARIANT VARIANTARG;\n")
-    w("typedef struct tagDISPPARAMS {\n    VARIANT* rgvarg;\n    DISPID* rgdispidNamedArgs;\n    UINT cArgs;\n"
-      "    UINT cNamedArgs;\n} DISPPARAMS;\n")
-    w("typedef struct tagEXCEPINFO {\n    WORD wCode;\n    WORD wReserved;\n    BSTR bstrSource;\n"
-      "    BSTR bstrDescription;\n    BSTR bstrHelpFile;\n    DWORD dwHelpContext;\n    void* pvReserved;\n"
-      "    HRESULT (VESK_STDCALL* pfnDeferredFillIn)(struct tagEXCEPINFO*);\n    SCODE scode;\n} EXCEPINFO;\n")
+    w("/** The arguments of IDispatch::Invoke. */\ntypedef struct tagDISPPARAMS {\n"
+      "    VARIANT* rgvarg; /**< the arguments, the last one first */\n"
+      "    DISPID* rgdispidNamedArgs; /**< the dispatch identifiers of named arguments */\n"
+      "    UINT cArgs; /**< the number of arguments */\n    UINT cNamedArgs; /**< the number of named arguments */\n"
+      "} DISPPARAMS;\n")
+    w("/** Exception information, in the Windows layout; Invoke never fills it. */\ntypedef struct tagEXCEPINFO {\n"
+      "    WORD wCode; /**< an error code */\n    WORD wReserved; /**< reserved */\n"
+      "    BSTR bstrSource; /**< the source */\n    BSTR bstrDescription; /**< the description */\n"
+      "    BSTR bstrHelpFile; /**< a help file */\n    DWORD dwHelpContext; /**< a help context */\n"
+      "    void* pvReserved; /**< reserved */\n"
+      "    HRESULT (VESK_STDCALL* pfnDeferredFillIn)(struct tagEXCEPINFO*); /**< fills the rest later */\n"
+      "    SCODE scode; /**< an HRESULT */\n} EXCEPINFO;\n")
     hrs = [("S_OK", "0"), ("S_FALSE", "1"), ("E_NOINTERFACE", "0x80004002"), ("E_POINTER", "0x80004003"),
            ("E_OUTOFMEMORY", "0x8007000E"), ("E_INVALIDARG", "0x80070057"),
            ("CLASS_E_NOAGGREGATION", "0x80040110"), ("CLASS_E_CLASSNOTAVAILABLE", "0x80040111"),
@@ -197,23 +236,50 @@ def gen_header(lib, ifaces, classes):
         w(f"#define {n} ((HRESULT){v}{'u' if v.startswith('0x') else ''})")
     w("#define DISPATCH_METHOD 1\n#define DISPID_UNKNOWN (-1)\n")
     w("/* Strings and variants, with their Windows behaviour. */")
-    for decl in ["BSTR VESKAPI SysAllocString(const OLECHAR* psz)",
-                 "BSTR VESKAPI SysAllocStringLen(const OLECHAR* strIn, UINT ui)",
-                 "BSTR VESKAPI SysAllocStringByteLen(const char* psz, UINT len)",
-                 "void VESKAPI SysFreeString(BSTR bstrString)",
-                 "UINT VESKAPI SysStringLen(BSTR pbstr)",
-                 "UINT VESKAPI SysStringByteLen(BSTR bstr)",
-                 "void VESKAPI VariantInit(VARIANT* pvarg)",
-                 "HRESULT VESKAPI VariantClear(VARIANT* pvarg)"]:
+    helpers = [
+        ("A new BSTR holding a copy of a zero-terminated text.", "BSTR VESKAPI SysAllocString(const OLECHAR* psz)",
+         [("in", "psz", "the text; null gives a null BSTR")], "the BSTR, or null when memory is exhausted"),
+        ("A new BSTR of ui characters, copied from strIn or zero when strIn is null.",
+         "BSTR VESKAPI SysAllocStringLen(const OLECHAR* strIn, UINT ui)",
+         [("in", "strIn", "the characters, or null"), ("in", "ui", "the number of characters")],
+         "the BSTR, or null when memory is exhausted"),
+        ("A new BSTR of len bytes, copied from psz or zero when psz is null.",
+         "BSTR VESKAPI SysAllocStringByteLen(const char* psz, UINT len)",
+         [("in", "psz", "the bytes, or null"), ("in", "len", "the number of bytes")],
+         "the BSTR, or null when memory is exhausted"),
+        ("Frees a BSTR; a null BSTR is ignored.", "void VESKAPI SysFreeString(BSTR bstrString)",
+         [("in", "bstrString", "the BSTR")], "nothing"),
+        ("The length of a BSTR in characters.", "UINT VESKAPI SysStringLen(BSTR pbstr)",
+         [("in", "pbstr", "the BSTR; null counts as empty")], "the number of characters"),
+        ("The length of a BSTR in bytes.", "UINT VESKAPI SysStringByteLen(BSTR bstr)",
+         [("in", "bstr", "the BSTR; null counts as empty")], "the number of bytes"),
+        ("Makes a variant VT_EMPTY without looking at what it held.", "void VESKAPI VariantInit(VARIANT* pvarg)",
+         [("out", "pvarg", "the variant")], "nothing"),
+        ("Frees what a variant owns (a BSTR, an interface reference; never what a VT_BYREF points to) and leaves "
+         "it VT_EMPTY.", "HRESULT VESKAPI VariantClear(VARIANT* pvarg)", [("in,out", "pvarg", "the variant")],
+         "S_OK, or E_INVALIDARG for a null pointer"),
+    ]
+    for brief, decl, params, ret in helpers:
+        lines = [f"/** {brief}"]
+        lines += [f" * @param[{d}] {n} {t}" for d, n, t in params]
+        lines.append(f" * @return {ret} */")
+        w("\n".join(lines))
         w(f"VESK_EXPORT {decl};")
     w("\n#ifdef __cplusplus\n}\n#endif\n#endif /* !_WIN32 */\n")
 
     w("#ifndef VESK_UNUSED\n#define VESK_UNUSED\n#endif\n")
     w("#ifdef __cplusplus\nextern \"C\" {\n#endif\n")
     w("/* The entry points of the in-process server. */")
+    w("/** The class factory of a class (IClassFactory or IUnknown).\n * @param[in] rclsid the class\n"
+      " * @param[in] riid the interface asked for\n * @param[out] ppv the factory's interface, null on failure\n"
+      " * @return S_OK, E_POINTER, E_NOINTERFACE or CLASS_E_CLASSNOTAVAILABLE */")
     w("VESK_EXPORT HRESULT VESK_STDCALL DllGetClassObject(REFCLSID rclsid, REFIID riid, void** ppv);")
+    w("/** Whether the module may be unloaded: no live object and no server lock.\n * @return S_OK or S_FALSE */")
     w("VESK_EXPORT HRESULT VESK_STDCALL DllCanUnloadNow(void);")
+    w("/** Writes the classes' keys and the type library's key into the registry.\n"
+      " * @return S_OK, or an error when the registry cannot be written */")
     w("VESK_EXPORT HRESULT VESK_STDCALL DllRegisterServer(void);")
+    w("/** Removes what registration wrote.\n * @return S_OK */")
     w("VESK_EXPORT HRESULT VESK_STDCALL DllUnregisterServer(void);\n")
     w("#ifdef __cplusplus\n}\n#endif\n")
 
@@ -233,45 +299,53 @@ def gen_header(lib, ifaces, classes):
 
     # Interfaces in C++ and in C.
     base = {
-        "IUnknown": [("QueryInterface", "HRESULT", "REFIID riid, void** ppvObject"),
-                     ("AddRef", "ULONG", ""), ("Release", "ULONG", "")],
+        "IUnknown": [("QueryInterface", "HRESULT", "REFIID riid, void** ppvObject", "Another interface of the object."),
+                     ("AddRef", "ULONG", "", "Adds a reference."), ("Release", "ULONG", "", "Drops a reference.")],
     }
     base["IDispatch"] = base["IUnknown"] + [
-        ("GetTypeInfoCount", "HRESULT", "UINT* pctinfo"),
-        ("GetTypeInfo", "HRESULT", "UINT iTInfo, LCID lcid, void** ppTInfo"),
-        ("GetIDsOfNames", "HRESULT", "REFIID riid, OLECHAR** rgszNames, UINT cNames, LCID lcid, DISPID* rgDispId"),
+        ("GetTypeInfoCount", "HRESULT", "UINT* pctinfo", "Writes 0: POSIX offers no type information objects."),
+        ("GetTypeInfo", "HRESULT", "UINT iTInfo, LCID lcid, void** ppTInfo", "Answers DISP_E_BADINDEX."),
+        ("GetIDsOfNames", "HRESULT", "REFIID riid, OLECHAR** rgszNames, UINT cNames, LCID lcid, DISPID* rgDispId",
+         "A method's dispatch identifier, then its parameters' positions, by name without regard to case."),
         ("Invoke", "HRESULT", "DISPID dispIdMember, REFIID riid, LCID lcid, WORD wFlags, DISPPARAMS* pDispParams, "
-                              "VARIANT* pVarResult, EXCEPINFO* pExcepInfo, UINT* puArgErr")]
+                              "VARIANT* pVarResult, EXCEPINFO* pExcepInfo, UINT* puArgErr",
+         "Calls a method by dispatch identifier with its arguments in VARIANTs, the last one first.")]
     base["IClassFactory"] = base["IUnknown"] + [
-        ("CreateInstance", "HRESULT", "IUnknown* pUnkOuter, REFIID riid, void** ppvObject"),
-        ("LockServer", "HRESULT", "BOOL fLock")]
+        ("CreateInstance", "HRESULT", "IUnknown* pUnkOuter, REFIID riid, void** ppvObject",
+         "A new object, on its own or aggregated into pUnkOuter (which must ask for IUnknown)."),
+        ("LockServer", "HRESULT", "BOOL fLock", "Holds the module loaded, or lets it go.")]
 
-    def cpp_iface(name, parent, own):
-        lines = [f"struct {name}" + (f" : public {parent}" if parent else "") + " {"]
-        for mname, ret, args in own:
+    def cpp_iface(name, parent, own, brief):
+        lines = [f"/** {brief} */", f"struct {name}" + (f" : public {parent}" if parent else "") + " {"]
+        for mname, ret, args, doc in own:
+            lines.append(f"    /** {doc} */")
             lines.append(f"    virtual {ret} VESK_STDCALL {mname}({args}) = 0;")
         lines.append("};")
         return "\n".join(lines)
 
     def c_iface(name, entries):
         lines = [f"typedef struct {name}Vtbl {{"]
-        for mname, ret, args in entries:
+        for mname, ret, args, _ in entries:
             a = f"{name}* This" + (", " + args if args else "")
             lines.append(f"    {ret} (VESK_STDCALL* {mname})({a});")
         lines.append(f"}} {name}Vtbl;\nstruct {name} {{\n    const {name}Vtbl* lpVtbl;\n}};")
         return "\n".join(lines)
 
     def own_methods(it):
-        return [(m.name, "HRESULT", signature(m)) for m in it.methods]
+        return [(m.name, "HRESULT", signature(m),
+                 f"Dispatch identifier {m.dispid}: calls Vesk{m.name}; its result goes to *returnCode."
+                 + (" Delegated to the contained VeskGeneral object (E_POINTER without one)." if m.delegated else ""))
+                for m in it.methods]
 
     w("#ifdef __cplusplus\n")
     w("#if !defined(_WIN32)")
-    w(cpp_iface("IUnknown", None, base["IUnknown"]))
-    w(cpp_iface("IDispatch", "IUnknown", base["IDispatch"][3:]))
-    w(cpp_iface("IClassFactory", "IUnknown", base["IClassFactory"][3:]))
+    w(cpp_iface("IUnknown", None, base["IUnknown"], "The base of every interface: identity and lifetime."))
+    w(cpp_iface("IDispatch", "IUnknown", base["IDispatch"][3:], "Late binding: methods by name and number."))
+    w(cpp_iface("IClassFactory", "IUnknown", base["IClassFactory"][3:], "Makes the objects of one class."))
     w("#endif")
     for it in ifaces:
-        w(cpp_iface(it.name, "IDispatch", own_methods(it)))
+        w(cpp_iface(it.name, "IDispatch", own_methods(it), f"The dual interface {it.name}; every method ends "
+                    "with returnCode, the flat function's result, and answers S_OK."))
     w("\n#else /* C */\n")
     w("#if !defined(_WIN32)")
     w("typedef struct IClassFactory IClassFactory;")

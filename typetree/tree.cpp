@@ -4,7 +4,7 @@
 #include <memory>
 #include <unordered_set>
 
-#include "engine/release_observer.h"
+#include "base/release_observer.h"
 
 namespace vesk::typetree {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/release_observer.h"
+#include "base/release_observer.h"
 
 namespace vesk {
 namespace {
