@@ -75,10 +75,13 @@ HRESULT readOut(const ParamDesc& p, const VARIANT& v, Arg* a) {
     a->present = false;
     return S_OK;
   }
-  if (p.dir != ParamDir::InOut) return S_OK;
-  if (v.vt == (VT_BYREF | VT_VARIANT)) return toLong(*v.pvarVal, &a->l);
-  a->l = *v.plVal;
-  return S_OK;
+  if (p.dir == ParamDir::Out) return S_OK;
+  if (v.vt == (VT_BYREF | VT_I4)) {
+    a->l = *v.plVal;
+    return S_OK;
+  }
+  const HRESULT hr = toLong(*v.pvarVal, &a->l);
+  return p.dir == ParamDir::Keep ? S_OK : hr;
 }
 
 void writeOut(const ParamDesc& p, VARIANT& v, const Arg& a) {

@@ -11,7 +11,9 @@
 
 namespace vesk::automation {
 
-enum class ParamDir : uint8_t { In, Out, InOut };
+// InOut reads its value on entry; Keep is an output the method may leave
+// alone, so it starts from the caller's value where that is a number.
+enum class ParamDir : uint8_t { In, Out, InOut, Keep };
 enum class ArgType : uint8_t { Long, Text, Float, Double };
 
 struct ParamDesc {

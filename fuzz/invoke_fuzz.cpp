@@ -5,6 +5,7 @@
 // every path inside a private directory. Every answer must be an HRESULT of
 // the contract; nothing may crash or leak. Handles the calls leave open are
 // released after each input.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +25,7 @@ namespace {
 
 struct Fixture {
   std::string dir;
+  int home = -1;  // the working directory libFuzzer's own relative paths need
   IDispatch* objects[8] = {};
 };
 
@@ -34,8 +36,9 @@ Fixture& fixture() {
     std::string templ = std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/vesk-invoke-XXXXXX";
     if (mkdtemp(templ.data()) == nullptr) std::abort();
     fx->dir = templ;
-    if (chdir(fx->dir.c_str()) != 0) std::abort();  // relative paths land here too
     std::atexit([] { std::filesystem::remove_all(fixture().dir); });
+    fx->home = open(".", O_RDONLY | O_DIRECTORY);
+    if (fx->home < 0) std::abort();
     setenv("VESKAP32_REGISTRY", (fx->dir + "/registry.reg").c_str(), 1);
     if (DllRegisterServer() != S_OK) std::abort();
     const GUID* classes[8] = {&CLSID_VeskGeneral, &CLSID_VeskCatalog,    &CLSID_VeskLangResource, &CLSID_VeskTypes,
@@ -188,6 +191,9 @@ bool contractAnswer(HRESULT hr) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Fixture& fx = fixture();
+  // Texts made from integers are relative paths: while the calls run, they
+  // resolve inside the private directory.
+  if (chdir(fx.dir.c_str()) != 0) std::abort();
   Input in(data, size);
   for (int calls = 0; calls < 16 && !in.done(); ++calls) {
     IDispatch* target = fx.objects[in.byte() % 8];
@@ -213,5 +219,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (BSTR s : owned) SysFreeString(s);
   }
   releaseHandles();
+  if (fchdir(fx.home) != 0) std::abort();
   return 0;
 }

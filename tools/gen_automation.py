@@ -492,6 +492,14 @@ def forwarder(it, m):
     return text
 
 
+def direction(p):
+    if p.dir == "in":
+        return "In"
+    if p.reads_entry:
+        return "InOut"
+    return "Keep" if p.flags & {"okonly", "ifpresent"} else "Out"
+
+
 def gen_tables(lib, ifaces, classes):
     o = []
     w = o.append
@@ -514,7 +522,7 @@ def gen_tables(lib, ifaces, classes):
             vis = m.visible
             if vis:
                 entries = ", ".join(
-                    f'{{"{p.name}", {"ParamDir::InOut" if p.reads_entry else ("ParamDir::Out" if p.dir == "out" else "ParamDir::In")}, ArgType::{ {"L": "Long", "B": "Text", "F": "Float", "D": "Double"}[VT[p.type]]}}}'
+                    f'{{"{p.name}", ParamDir::{direction(p)}, ArgType::{ {"L": "Long", "B": "Text", "F": "Float", "D": "Double"}[VT[p.type]]}}}'
                     for p in vis)
                 w(f"const ParamDesc kParams_{it.name}_{m.name}[] = {{{entries}}};")
             call = []

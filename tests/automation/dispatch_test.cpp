@@ -295,6 +295,27 @@ TEST_F(Dispatch, OutputsGoByReferenceOrIntoVariants) {
   VariantClear(&text);
 }
 
+TEST_F(Dispatch, OutputsWrittenOnlyOnSuccessKeepTheCallersValues) {
+  Ptr<IDispatch> g2(createObject<IDispatch>(CLSID_VeskGeneral2, IID_IDispatch));
+  int32_t low = -9;
+  VARIANT high = longArg(7);
+  VARIANT result;
+  VariantInit(&result);
+  ASSERT_EQ(invoke(g2.get(), "SupportedFormats", {longArg(99), refArg(VT_I4, &low), refArg(VT_VARIANT, &high)},
+                   &result),
+            S_OK);
+  EXPECT_NE(result.lVal, VeskOk);
+  EXPECT_EQ(low, -9);
+  EXPECT_EQ(high.vt, VT_I4);
+  EXPECT_EQ(high.lVal, 7);
+  ASSERT_EQ(invoke(g2.get(), "SupportedFormats",
+                   {longArg(VeskFileLanguage), refArg(VT_I4, &low), refArg(VT_VARIANT, &high)}, &result),
+            S_OK);
+  EXPECT_EQ(result.lVal, VeskOk);
+  EXPECT_GT(low, 0);
+  EXPECT_GE(high.lVal, low);
+}
+
 TEST_F(Dispatch, InOutHandleThroughLateBinding) {
   Ptr<IDispatch> trees(createObject<IDispatch>(CLSID_VeskTypeTree, IID_IDispatch));
   Bstr name{std::string("n")};
