@@ -128,9 +128,13 @@ bool g_typeLibKnown = false;
 
 }  // namespace
 
-bool typeLibraryRegistered() {
+bool typeLibraryRegistered() noexcept {
   if (g_typeLibKnown) return true;
-  g_typeLibKnown = platform::registryKeyExists(platform::kClassesRoot, kTypeLibVersionKey);
+  try {
+    g_typeLibKnown = platform::registryKeyExists(platform::kClassesRoot, kTypeLibVersionKey);
+  } catch (...) {
+    return false;  // the registry could not be read: as if the key were missing
+  }
   return g_typeLibKnown;
 }
 
@@ -149,7 +153,7 @@ HRESULT dispTypeInfo(UINT, LCID, void** ppTInfo) {
   return DISP_E_BADINDEX;
 }
 
-HRESULT dispIDsOfNames(const InterfaceDesc& it, const GUID& riid, OLECHAR** names, UINT count, DISPID* ids) {
+HRESULT dispIDsOfNames(const InterfaceDesc& it, const GUID& riid, OLECHAR** names, UINT count, DISPID* ids) noexcept {
   if (riid != kNullGuid) return DISP_E_UNKNOWNINTERFACE;
   if (!typeLibraryRegistered()) return TYPE_E_LIBNOTREGISTERED;
   if (names == nullptr || ids == nullptr || count == 0) return E_INVALIDARG;
@@ -171,8 +175,10 @@ HRESULT dispIDsOfNames(const InterfaceDesc& it, const GUID& riid, OLECHAR** name
   return hr;
 }
 
-HRESULT dispInvoke(const InterfaceDesc& it, void* iface, DISPID id, const GUID& riid, WORD flags, DISPPARAMS* params,
-                   VARIANT* result, UINT* argErr) {
+namespace {
+
+HRESULT invoke(const InterfaceDesc& it, void* iface, DISPID id, const GUID& riid, WORD flags, DISPPARAMS* params,
+               VARIANT* result, UINT* argErr) {
   if (riid != kNullGuid) return DISP_E_UNKNOWNINTERFACE;
   if (!typeLibraryRegistered()) return TYPE_E_LIBNOTREGISTERED;
   if (id < 1 || static_cast<uint32_t>(id) > it.count || (flags & DISPATCH_METHOD) == 0) return DISP_E_MEMBERNOTFOUND;
@@ -220,6 +226,17 @@ HRESULT dispInvoke(const InterfaceDesc& it, void* iface, DISPID id, const GUID& 
     }
   }
   return hr;
+}
+
+}  // namespace
+
+HRESULT dispInvoke(const InterfaceDesc& it, void* iface, DISPID id, const GUID& riid, WORD flags, DISPPARAMS* params,
+                   VARIANT* result, UINT* argErr) noexcept {
+  try {  // only the coercions allocate (decimal text, the registry lookup)
+    return invoke(it, iface, id, riid, flags, params, result, argErr);
+  } catch (...) {
+    return E_OUTOFMEMORY;
+  }
 }
 
 }  // namespace vesk::automation

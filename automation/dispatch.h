@@ -51,14 +51,14 @@ inline constexpr uint32_t kMaxParams = 31;
 
 HRESULT dispTypeInfoCount(UINT* pctinfo);
 HRESULT dispTypeInfo(UINT iTInfo, LCID lcid, void** ppTInfo);
-HRESULT dispIDsOfNames(const InterfaceDesc& it, const GUID& riid, OLECHAR** names, UINT count, DISPID* ids);
+HRESULT dispIDsOfNames(const InterfaceDesc& it, const GUID& riid, OLECHAR** names, UINT count, DISPID* ids) noexcept;
 HRESULT dispInvoke(const InterfaceDesc& it, void* iface, DISPID id, const GUID& riid, WORD flags, DISPPARAMS* params,
-                   VARIANT* result, UINT* argErr);
+                   VARIANT* result, UINT* argErr) noexcept;
 
 // Late binding needs the type library registered. The answer is kept once
 // the key was found (as a loaded type library stays loaded in a process),
 // until this module unregisters.
-bool typeLibraryRegistered();
+bool typeLibraryRegistered() noexcept;
 // "TypeLib\{LIBID}\1.0" under HKEY_CLASSES_ROOT.
 extern const char kTypeLibVersionKey[];
 void forgetTypeLibrary();

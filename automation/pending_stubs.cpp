@@ -7,20 +7,6 @@
 
 VESK_PENDING VeskConvertFile(const char*, const char*, uint32_t, uint32_t) { return VeskErrInternal; }
 VESK_PENDING VeskPurgeFile(const char*, const char*, uint32_t) { return VeskErrInternal; }
-VESK_PENDING VeskGetNumLanguages(const char*, uint16_t*) { return VeskErrInternal; }
-VESK_PENDING VeskGetLanguageInfo(const char*, uint32_t, uint16_t, const char*, uint32_t*, uint32_t*, char*, char*,
-                                 uint16_t*) {
-  return VeskErrInternal;
-}
-VESK_PENDING VeskGetLanguageKeyFromLocale(const char*, uint32_t, uint16_t*) { return VeskErrInternal; }
-VESK_PENDING VeskGetLanguageKeyFromMSLocaleID(const char*, uint32_t, uint16_t*) { return VeskErrInternal; }
-VESK_PENDING VeskGetLanguageKeyFromExtension(const char*, const char*, uint16_t*) { return VeskErrInternal; }
-VESK_PENDING VeskStartStringService(uint32_t, const char*, StringService**) { return VeskErrInternal; }
-VESK_PENDING VeskAddStringServiceLocale(StringService*, uint32_t) { return VeskErrInternal; }
-VESK_PENDING VeskStopStringService(StringService**) { return VeskErrInternal; }
-VESK_PENDING VeskStringServiceRequest(StringService*, const uint8_t*, uint8_t, uint32_t, char*, uint16_t*) {
-  return VeskErrInternal;
-}
 VESK_PENDING VeskGraftReference(TypeTree*, TypeTree*) { return VeskErrInternal; }
 VESK_PENDING VeskResolveAllTypeTreeRefs(CatalogInfo*, const uint8_t*, TypeTree*, uint16_t*) { return VeskErrInternal; }
 VESK_PENDING VeskApplyValOverride(TypeTree*, const uint8_t*, const uint8_t*) { return VeskErrInternal; }

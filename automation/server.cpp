@@ -79,7 +79,11 @@ VESK_EXPORT HRESULT VESK_STDCALL DllGetClassObject(REFCLSID rclsid, REFIID riid,
   *ppv = nullptr;
   for (uint32_t i = 0; i < kClassCount; ++i) {
     if (kClassList[i].clsid != rclsid) continue;
-    IClassFactory* factory = classFactory(kClassList[i]);
+    IClassFactory* factory = nullptr;
+    try {
+      factory = classFactory(kClassList[i]);
+    } catch (...) {  // the module's lock could not be taken
+    }
     if (factory == nullptr) return E_OUTOFMEMORY;
     return factory->QueryInterface(riid, ppv);
   }

@@ -41,12 +41,11 @@ Fixture& fixture() {
     if (fx->home < 0) std::abort();
     setenv("VESKAP32_REGISTRY", (fx->dir + "/registry.reg").c_str(), 1);
     if (DllRegisterServer() != S_OK) std::abort();
-    const GUID* classes[8] = {&CLSID_VeskGeneral, &CLSID_VeskCatalog,    &CLSID_VeskLangResource, &CLSID_VeskTypes,
+    const GUID* classes[8] = {&CLSID_VeskGeneral,  &CLSID_VeskCatalog,  &CLSID_VeskLangResource, &CLSID_VeskTypes,
                               &CLSID_VeskTypeTree, &CLSID_VeskFuncProf, &CLSID_VeskGeneral2,     &CLSID_VeskMiscFns1};
     for (int i = 0; i < 8; ++i) {
       IClassFactory* factory = nullptr;
-      if (DllGetClassObject(*classes[i], IID_IClassFactory, reinterpret_cast<void**>(&factory)) != S_OK)
-        std::abort();
+      if (DllGetClassObject(*classes[i], IID_IClassFactory, reinterpret_cast<void**>(&factory)) != S_OK) std::abort();
       factory->CreateInstance(nullptr, IID_IDispatch, reinterpret_cast<void**>(&fx->objects[i]));
       factory->Release();
       if (fx->objects[i] == nullptr) std::abort();
@@ -102,9 +101,21 @@ struct Storage {
 
 BSTR makeText(Input& in) {
   const std::string& dir = fixture().dir;
-  const std::string pieces[] = {"",  "0", "12 3 ab", "0102030405060708", "90 00 01 02 03 04 05 06", "zz",
-                                dir, dir + "/f.deu", dir + "/t.typ", dir + "/p.fpt", std::string(300, 'n'),
-                                "-7", "4294967296", "1e3", "\x80\x9F\xFF"};
+  const std::string pieces[] = {"",
+                                "0",
+                                "12 3 ab",
+                                "0102030405060708",
+                                "90 00 01 02 03 04 05 06",
+                                "zz",
+                                dir,
+                                dir + "/f.deu",
+                                dir + "/t.typ",
+                                dir + "/p.fpt",
+                                std::string(300, 'n'),
+                                "-7",
+                                "4294967296",
+                                "1e3",
+                                "\x80\x9F\xFF"};
   std::string s = pieces[in.byte() % 15];
   if (in.byte() % 8 == 0) s += pieces[in.byte() % 15];
   BSTR b = vesk::automation::fromCodePage(s);
@@ -114,9 +125,9 @@ BSTR makeText(Input& in) {
 
 // One VARIANT of any type; `owned` collects the BSTRs given by value.
 void makeVariant(Input& in, Storage& st, int n, VARIANT* v, std::vector<BSTR>* owned, int depth = 0) {
-  static const VARTYPE kTypes[] = {VT_EMPTY, VT_NULL, VT_I2, VT_I4,  VT_R4,  VT_R8,  VT_BSTR, VT_DISPATCH,
-                                   VT_ERROR, VT_BOOL, VT_VARIANT, VT_UNKNOWN, VT_I1, VT_UI1, VT_UI2, VT_UI4,
-                                   VT_I8,    VT_UI8,  VT_INT, VT_UINT, 0x2000 | VT_I4, 77};
+  static const VARTYPE kTypes[] = {
+      VT_EMPTY,   VT_NULL, VT_I2,  VT_I4,  VT_R4,  VT_R8, VT_BSTR, VT_DISPATCH, VT_ERROR, VT_BOOL,        VT_VARIANT,
+      VT_UNKNOWN, VT_I1,   VT_UI1, VT_UI2, VT_UI4, VT_I8, VT_UI8,  VT_INT,      VT_UINT,  0x2000 | VT_I4, 77};
   VariantInit(v);
   const uint8_t pick = in.byte();
   const VARTYPE type = kTypes[pick % 22];
@@ -156,13 +167,23 @@ void makeVariant(Input& in, Storage& st, int n, VARIANT* v, std::vector<BSTR>* o
       v->bstrVal = makeText(in);
       owned->push_back(v->bstrVal);
       break;
-    case VT_R4: v->fltVal = static_cast<float>(in.real()); break;
-    case VT_R8: v->dblVal = in.real(); break;
+    case VT_R4:
+      v->fltVal = static_cast<float>(in.real());
+      break;
+    case VT_R8:
+      v->dblVal = in.real();
+      break;
     case VT_DISPATCH:
-    case VT_UNKNOWN: v->punkVal = nullptr; break;
+    case VT_UNKNOWN:
+      v->punkVal = nullptr;
+      break;
     case VT_I8:
-    case VT_UI8: v->ullVal = static_cast<uint64_t>(static_cast<uint32_t>(in.word())) << 32 | static_cast<uint32_t>(in.word()); break;
-    default: v->llVal = in.byte() % 4 == 0 ? in.word() : in.byte() % 12; break;
+    case VT_UI8:
+      v->ullVal = static_cast<uint64_t>(static_cast<uint32_t>(in.word())) << 32 | static_cast<uint32_t>(in.word());
+      break;
+    default:
+      v->llVal = in.byte() % 4 == 0 ? in.word() : in.byte() % 12;
+      break;
   }
 }
 
@@ -178,9 +199,17 @@ void releaseHandles() {
 
 bool contractAnswer(HRESULT hr) {
   switch (hr) {
-    case S_OK: case E_POINTER: case E_INVALIDARG: case E_OUTOFMEMORY: case DISP_E_UNKNOWNINTERFACE:
-    case DISP_E_MEMBERNOTFOUND: case DISP_E_TYPEMISMATCH: case DISP_E_NONAMEDARGS: case DISP_E_OVERFLOW:
-    case DISP_E_BADPARAMCOUNT: case TYPE_E_LIBNOTREGISTERED:
+    case S_OK:
+    case E_POINTER:
+    case E_INVALIDARG:
+    case E_OUTOFMEMORY:
+    case DISP_E_UNKNOWNINTERFACE:
+    case DISP_E_MEMBERNOTFOUND:
+    case DISP_E_TYPEMISMATCH:
+    case DISP_E_NONAMEDARGS:
+    case DISP_E_OVERFLOW:
+    case DISP_E_BADPARAMCOUNT:
+    case TYPE_E_LIBNOTREGISTERED:
       return true;
     default:
       return false;

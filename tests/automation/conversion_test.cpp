@@ -363,18 +363,27 @@ TEST_F(Conversion, SpecialOutputs) {
 }
 
 TEST_F(Conversion, StringServiceHandlesAreCopiedAndPassedStraight) {
-  // Only what the method does with the caller's variables: the flat
-  // functions answer for themselves.
-  int32_t service = 31337, rc = -1;
+  const Bstr catalog{dir.path()};
+  int32_t service = 5150, rc = -1;
+  lang->StartStringService(0x409, catalog.get(), &service, &rc);
+  ASSERT_EQ(rc, VeskOk);
+  ASSERT_NE(service, 5150);  // the flat function wrote the handle, which comes back as a number
+  ASSERT_GT(service, 0);
+  lang->AddStringServiceLocale(service, 0x407, &rc);
+  EXPECT_EQ(rc, VeskOk);
+  // The flat function clears the variable it is given: a copy, so the
+  // caller's number stays, and names nothing any more.
+  const int32_t kept = service;
   lang->StopStringService(service, &rc);
+  EXPECT_EQ(rc, VeskOk);
+  EXPECT_EQ(service, kept);
+  lang->StopStringService(service, &rc);
+  EXPECT_EQ(rc, VeskErrStringService);
+  lang->AddStringServiceLocale(service, 0x407, &rc);
   EXPECT_NE(rc, VeskOk);
-  int32_t variable = 5150;
-  const Bstr none;
-  lang->StartStringService(0, none.get(), &variable, &rc);
-  EXPECT_NE(rc, VeskOk);
-  EXPECT_TRUE(variable == 5150 || variable == 0);
-  lang->StartStringService(0, none.get(), nullptr, &rc);
-  EXPECT_NE(rc, VeskOk);
+  // A null output goes to the flat function as it is.
+  lang->StartStringService(0x409, catalog.get(), nullptr, &rc);
+  EXPECT_EQ(rc, VeskErrParameter);
 }
 
 TEST(AutomationText, ExtensionsKeepThreeCharacters) {

@@ -301,9 +301,9 @@ TEST_F(Dispatch, OutputsWrittenOnlyOnSuccessKeepTheCallersValues) {
   VARIANT high = longArg(7);
   VARIANT result;
   VariantInit(&result);
-  ASSERT_EQ(invoke(g2.get(), "SupportedFormats", {longArg(99), refArg(VT_I4, &low), refArg(VT_VARIANT, &high)},
-                   &result),
-            S_OK);
+  ASSERT_EQ(
+      invoke(g2.get(), "SupportedFormats", {longArg(99), refArg(VT_I4, &low), refArg(VT_VARIANT, &high)}, &result),
+      S_OK);
   EXPECT_NE(result.lVal, VeskOk);
   EXPECT_EQ(low, -9);
   EXPECT_EQ(high.vt, VT_I4);
