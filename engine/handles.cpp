@@ -1,5 +1,6 @@
 // The list of open file handles and the kind registry.
 #include "engine/kinds.h"
+#include "base/release_observer.h"
 #include "engine/slide.h"
 
 FileInfo::FileInfo() = default;
@@ -78,6 +79,7 @@ void releaseHandle(FileInfo*& info) {
       break;
     }
   }
+  noteReleased(victim);
   if (victim->stream) victim->stream->abandon();
   victim->signature = 0;
   delete victim;

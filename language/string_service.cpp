@@ -6,6 +6,7 @@
 
 #include "base/copyout.h"
 #include "base/guard.h"
+#include "base/release_observer.h"
 #include "language/default_catalog.h"
 #include "language/string_service.h"
 
@@ -53,6 +54,7 @@ ResultCode addLocale(StringService& s, uint32_t locale) {
 ResultCode endService(StringService* s) {
   const ResultCode catalog = s->catalog != nullptr ? VeskCloseCatalog(s->catalog) : VeskOk;
   const ResultCode files = lang::releaseCaches(*s);
+  noteReleased(s);
   delete s;
   return catalog != VeskOk ? catalog : files;
 }

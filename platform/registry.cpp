@@ -405,6 +405,37 @@ bool deleteKey(std::string* file, const std::string& rootKey, const std::string&
   return true;
 }
 
+bool createKey(std::string* file, const std::string& rootKey, const std::string& subKey) {
+  KeyPath key;
+  if (!makeKeyPath(rootKey, subKey, &key) || key.parts.size() < 2) return false;
+  if (!representable(subKey)) return false;
+  if (file->empty()) *file = std::string(kHeader) + "\n";
+  Scanner scan(*file);
+  if (!scan.valid()) return false;
+  if (keyExists(*file, rootKey, subKey)) return true;
+  const std::string eol = scan.crlf() ? "\r\n" : "\n";
+  *file += (file->back() == '\n' ? eol : eol + eol) + "[" + keyName(rootKey, subKey) + "]" + eol;
+  return true;
+}
+
+bool keyIsEmpty(std::string_view file, const std::string& rootKey, const std::string& subKey) {
+  KeyPath key;
+  if (!makeKeyPath(rootKey, subKey, &key)) return false;
+  Scanner scan(file);
+  Entry e;
+  bool inKey = false;
+  while (scan.next(&e)) {
+    if (e.kind == Entry::Section) {
+      const Match m = e.validSection ? matchSection(e.name, key) : Match::None;
+      if (m == Match::Below) return false;
+      inKey = m == Match::Equal;
+    } else if (inKey && e.kind == Entry::Value) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace regfile
 
 std::string registryPath() {
@@ -436,6 +467,17 @@ bool registrySetValue(const std::string& rootKey, const std::string& subKey, con
   if (!loadFile(path, &file, &present)) return false;
   if (!regfile::setValue(&file, rootKey, subKey, valueName, text)) return false;
   return env().writeFileAtomically(path, file);
+}
+
+bool registryUpdate(const std::function<bool(std::string* file)>& edit) {
+  std::lock_guard<std::mutex> hold(g_writeMutex);
+  std::string path = registryPath();
+  std::string file;
+  bool present = false;
+  if (!loadFile(path, &file, &present)) return false;
+  const std::string before = file;
+  if (!edit(&file)) return false;
+  return file == before || env().writeFileAtomically(path, file);
 }
 
 bool registryDeleteKey(const std::string& rootKey, const std::string& subKey) {

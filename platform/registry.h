@@ -37,6 +37,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -75,6 +76,12 @@ bool registrySetValue(const std::string& rootKey, const std::string& subKey,
 // did; then nothing is written). A root cannot be deleted.
 bool registryDeleteKey(const std::string& rootKey, const std::string& subKey);
 
+// Applies several edits of the regfile functions below to the file as one
+// change: the file is read once and, when `edit` returns true and altered
+// the text, replaced atomically once. False when the file cannot be read or
+// written or `edit` fails. Registration writes its many keys through it.
+bool registryUpdate(const std::function<bool(std::string* file)>& edit);
+
 // The same operations on the text of a registry file, without any file
 // access: the functions above are these plus reading and replacing the file.
 // Tests and the fuzzer drive the parser through them.
@@ -88,6 +95,10 @@ bool setValue(std::string* file, const std::string& rootKey, const std::string& 
               const char* valueName, const std::string& text);
 // *changed tells whether the text was altered.
 bool deleteKey(std::string* file, const std::string& rootKey, const std::string& subKey, bool* changed);
+// Makes a key (and so its ancestors) exist, with no values of its own.
+bool createKey(std::string* file, const std::string& rootKey, const std::string& subKey);
+// Whether an existing key holds neither values nor subkeys.
+bool keyIsEmpty(std::string_view file, const std::string& rootKey, const std::string& subKey);
 
 }  // namespace regfile
 }  // namespace vesk::platform

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Checks that the shared library exports nothing but functions declared in
-# the public header: usage check_exports.sh <libveskap32.so> <veskap32.h>
+# Checks that the shared library exports nothing but the functions declared
+# in the public header, and the automation server's entry points and string
+# and variant helpers (all of which it must export):
+#   usage check_exports.sh <libveskap32.so> <veskap32.h>
 set -euo pipefail
 lib=$1
 header=$2
@@ -10,12 +12,22 @@ if [ "$count" -ne 137 ]; then
   echo "the header declares $count functions, not 137"
   exit 1
 fi
+automation="DllGetClassObject DllCanUnloadNow DllRegisterServer DllUnregisterServer SysAllocString
+SysAllocStringLen SysAllocStringByteLen SysFreeString SysStringLen SysStringByteLen VariantInit VariantClear"
+automation=$(printf '%s\n' $automation | sort -u)
 exported=$(nm -D --defined-only "$lib" | awk '$2 ~ /^[TWDBRVi]$/ {print $3}' | sed 's/@.*//' | sort -u)
-stray=$(comm -13 <(printf '%s\n' "$declared") <(printf '%s\n' "$exported") || true)
+missing=$(comm -23 <(printf '%s\n' "$automation") <(printf '%s\n' "$exported") || true)
+if [ -n "$missing" ]; then
+  echo "automation entry points not exported:"
+  printf '  %s\n' $missing
+  exit 1
+fi
+allowed=$(printf '%s\n%s\n' "$declared" "$automation" | sort -u)
+stray=$(comm -13 <(printf '%s\n' "$allowed") <(printf '%s\n' "$exported") || true)
 if [ -n "$stray" ]; then
   echo "exported but not declared in the header:"
   printf '  %s\n' $stray
   exit 1
 fi
 defined=$(comm -12 <(printf '%s\n' "$declared") <(printf '%s\n' "$exported") | wc -l)
-echo "exports: $defined of 137 declared functions defined, nothing else exported"
+echo "exports: $defined of 137 declared functions defined, the 12 automation entry points, nothing else exported"

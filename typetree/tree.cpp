@@ -4,6 +4,8 @@
 #include <memory>
 #include <unordered_set>
 
+#include "base/release_observer.h"
+
 namespace vesk::typetree {
 namespace {
 
@@ -52,6 +54,7 @@ TypeTree* newTree() {
 }
 
 void freeTree(TypeTree* tree) {
+  noteReleased(tree);
   if (liveSet().erase(tree) != 0) unlink(tree);
   tree->signature = 0;
   delete tree;

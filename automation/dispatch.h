@@ -1,0 +1,67 @@
+// Late binding: the dispatch tables made from the one description of the
+// interfaces, and GetIDsOfNames/Invoke over them. Invoke turns the script's
+// VARIANTs into the method's parameters, calls the method through the
+// interface's own vtable (so a delegating method delegates here too) and
+// hands the outputs back.
+#pragma once
+
+#include <cstdint>
+
+#include "automation/com.h"
+
+namespace vesk::automation {
+
+// InOut reads its value on entry; Keep is an output the method may leave
+// alone, so it starts from the caller's value where that is a number.
+enum class ParamDir : uint8_t { In, Out, InOut, Keep };
+enum class ArgType : uint8_t { Long, Text, Float, Double };
+
+struct ParamDesc {
+  const char* name;
+  ParamDir dir;
+  ArgType type;
+};
+
+// One parameter's value as the method sees it; `present` false passes a null
+// pointer for an output. Trivial, so that Invoke sets only the ones it uses.
+struct Arg {
+  int32_t l;
+  BSTR b;
+  float f;
+  double d;
+  bool present;
+};
+
+struct MethodDesc {
+  const char* name;
+  DISPID dispid;
+  uint8_t count;  // parameters besides returnCode
+  const ParamDesc* params;
+  HRESULT (*call)(void* iface, Arg* args);  // args[count] is returnCode
+};
+
+struct InterfaceDesc {
+  const char* name;
+  GUID iid;
+  const MethodDesc* methods;  // in dispatch-identifier order, from 1
+  uint32_t count;
+};
+
+inline constexpr uint32_t kMaxParams = 31;
+
+HRESULT dispTypeInfoCount(UINT* pctinfo);
+HRESULT dispTypeInfo(UINT iTInfo, LCID lcid, void** ppTInfo);
+HRESULT dispIDsOfNames(const InterfaceDesc& it, const GUID& riid, OLECHAR** names, UINT count, DISPID* ids) noexcept;
+HRESULT dispInvoke(const InterfaceDesc& it, void* iface, DISPID id, const GUID& riid, WORD flags, DISPPARAMS* params,
+                   VARIANT* result, UINT* argErr) noexcept;
+
+// Late binding needs the type library registered. The answer is kept once
+// the key was found (as a loaded type library stays loaded in a process),
+// until this module unregisters.
+bool typeLibraryRegistered() noexcept;
+// "TypeLib\{LIBID}\1.0" under HKEY_CLASSES_ROOT.
+extern const char kTypeLibVersionKey[];
+void forgetTypeLibrary();
+void noteTypeLibraryRegistered();
+
+}  // namespace vesk::automation

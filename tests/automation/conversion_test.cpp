@@ -1,0 +1,416 @@
+// What the methods do between the automation forms and the flat forms:
+// hexadecimal text, Windows-1252 text, string buffers and truncation, the
+// common value length, sign extensions, the special methods and the handle
+// numbers.
+#include <string>
+#include <vector>
+
+#include "automation/handle_table.h"
+#include "automation/hex.h"
+#include "tests/automation/auto_fixture.h"
+
+namespace vesk::test {
+namespace {
+
+std::u16string u(const char* ascii) { return std::u16string(ascii, ascii + std::char_traits<char>::length(ascii)); }
+
+std::vector<uint8_t> hex(const std::u16string& s) { return automation::hexToBytes(s.data(), s.size()); }
+std::string hexText(const std::vector<uint8_t>& b) {
+  bool failed = false;
+  BSTR s = automation::bytesToHex(b.data(), b.size(), &failed);
+  EXPECT_FALSE(failed);
+  const std::string out = automation::toCodePage(s);
+  SysFreeString(s);
+  return out;
+}
+
+TEST(AutomationText, HexadecimalBothWays) {
+  struct Case {
+    const char* text;
+    std::vector<uint8_t> bytes;
+  };
+  const Case cases[] = {
+      {"12 3 ab", {0x12, 0x03, 0xAB}},
+      {"123", {0x12, 0x03}},
+      {"1 2", {0x01, 0x02}},  // a lone digit takes the character after it along
+      {"1x2", {0x01, 0x02}},
+      {"0A FF 12", {0x0A, 0xFF, 0x12}},
+      {"0aff12", {0x0A, 0xFF, 0x12}},
+      {"zz--", {}},
+      {"", {}},
+      {"g1", {0x01}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(hex(u(c.text)), c.bytes) << c.text;
+  const std::u16string wide = u"\xFF10\x0031\x0032";  // a full-width digit is no digit
+  EXPECT_EQ(hex(wide), (std::vector<uint8_t>{0x12}));
+  EXPECT_EQ(hexText({0x0A, 0xFF, 0x12}), "0A FF 12");
+  EXPECT_EQ(hexText({0x00}), "00");
+  bool failed = true;
+  EXPECT_EQ(automation::bytesToHex(nullptr, 3, &failed), nullptr);
+  EXPECT_FALSE(failed);
+  const uint8_t one = 1;
+  EXPECT_EQ(automation::bytesToHex(&one, 0, &failed), nullptr);
+}
+
+TEST(AutomationText, Windows1252BothWays) {
+  const std::string all = [] {
+    std::string s;
+    for (int b = 1; b < 256; ++b) s.push_back(static_cast<char>(b));
+    return s;
+  }();
+  BSTR wide = automation::fromCodePage(all);
+  ASSERT_NE(wide, nullptr);
+  EXPECT_EQ(wide[0x80 - 1], u'\u20AC');
+  EXPECT_EQ(wide[0x81 - 1], u'\u0081');  // the five unassigned bytes map to themselves
+  EXPECT_EQ(wide[0x8D - 1], u'\u008D');
+  EXPECT_EQ(wide[0x8F - 1], u'\u008F');
+  EXPECT_EQ(wide[0x90 - 1], u'\u0090');
+  EXPECT_EQ(wide[0x9D - 1], u'\u009D');
+  EXPECT_EQ(wide[0x9F - 1], u'\u0178');
+  EXPECT_EQ(wide[0xE9 - 1], u'\u00E9');
+  EXPECT_EQ(automation::toCodePage(wide), all);  // every byte comes back
+  SysFreeString(wide);
+
+  const std::u16string outside =
+      u"a\u0100b\U0001F600c\xD800"
+      u"d\xDC00";
+  EXPECT_EQ(automation::toCodePage(outside.data(), outside.size()), "a?b?c?d?");
+  const std::u16string zero(u"x\0y", 3);
+  EXPECT_EQ(automation::toCodePage(zero.data(), zero.size()), std::string("x\0y", 3));
+  EXPECT_EQ(automation::toCodePage(nullptr), "");
+}
+
+TEST(AutomationText, BstrHelpers) {
+  BSTR s = SysAllocString(u"abc");
+  EXPECT_EQ(SysStringLen(s), 3u);
+  EXPECT_EQ(SysStringByteLen(s), 6u);
+  EXPECT_EQ(s[3], 0);
+  SysFreeString(s);
+  SysFreeString(nullptr);
+  EXPECT_EQ(SysAllocString(nullptr), nullptr);
+  EXPECT_EQ(SysStringLen(nullptr), 0u);
+  BSTR bytes = SysAllocStringByteLen("abc", 3);
+  EXPECT_EQ(SysStringByteLen(bytes), 3u);
+  EXPECT_EQ(SysStringLen(bytes), 1u);
+  SysFreeString(bytes);
+  BSTR blank = SysAllocStringLen(nullptr, 4);
+  EXPECT_EQ(SysStringLen(blank), 4u);
+  SysFreeString(blank);
+  EXPECT_EQ(SysAllocStringLen(u"x", 0xFFFFFFFFu), nullptr);
+
+  VARIANT v;
+  VariantInit(&v);
+  EXPECT_EQ(v.vt, VT_EMPTY);
+  v.vt = VT_BSTR;
+  v.bstrVal = SysAllocString(u"freed");
+  EXPECT_EQ(VariantClear(&v), S_OK);
+  EXPECT_EQ(v.vt, VT_EMPTY);
+  BSTR kept = SysAllocString(u"kept");
+  v.vt = VT_BYREF | VT_BSTR;
+  v.pbstrVal = &kept;
+  EXPECT_EQ(VariantClear(&v), S_OK);  // never follows a reference
+  EXPECT_EQ(SysStringLen(kept), 4u);
+  SysFreeString(kept);
+  EXPECT_EQ(VariantClear(nullptr), E_INVALIDARG);
+}
+
+class Conversion : public AutoTest {
+ protected:
+  void SetUp() override {
+    AutoTest::SetUp();
+    ASSERT_EQ(DllRegisterServer(), S_OK);
+    general = createObject<IVeskGeneral2>(CLSID_VeskGeneral2, IID_IVeskGeneral2);
+    lang = createObject<IVeskLangResource>(CLSID_VeskLangResource, IID_IVeskLangResource);
+    misc = createObject<IVeskMiscFns1>(CLSID_VeskMiscFns1, IID_IVeskMiscFns1);
+    ASSERT_TRUE(general && lang && misc);
+  }
+  void TearDown() override {
+    for (IUnknown* p : {static_cast<IUnknown*>(general), static_cast<IUnknown*>(lang), static_cast<IUnknown*>(misc)})
+      if (p) p->Release();
+    AutoTest::TearDown();
+  }
+  // A new file through the interfaces, ready to close.
+  int32_t create(const std::string& path, int32_t fileType, int32_t format) {
+    const Bstr p{path}, creator{std::string("Tester")}, url{std::string("http://example.invalid")},
+        ref{std::string("90 00 01 02 03 04 05 06")};
+    int32_t h = 0, rc = -1;
+    EXPECT_EQ(general->EditFileVer(p.get(), fileType, format, &h, &rc), S_OK);
+    EXPECT_EQ(rc, VeskErrNewFile);
+    general->SetFileHdrInfo(h, creator.get(), nullptr, nullptr, url.get(), 0, 0, 0, 0, &rc);
+    EXPECT_EQ(rc, VeskOk);
+    general->SetFileVersion(h, 1, 0, 3, ref.get(), &rc);
+    EXPECT_EQ(rc, VeskOk);
+    return h;
+  }
+  int32_t close(int32_t h) {
+    int32_t rc = -1;
+    general->CloseFile(h, &rc);
+    return rc;
+  }
+  IVeskGeneral2* general = nullptr;
+  IVeskLangResource* lang = nullptr;
+  IVeskMiscFns1* misc = nullptr;
+};
+
+TEST_F(Conversion, LanguageFileRoundTripWithHandleNumbers) {
+  const std::string path = dir.file("strings.deu");
+  const int32_t h = create(path, VeskFileLanguage, 3);
+  int32_t rc = -1, dup = -1;
+  lang->SetLangFileInfo(h, 0x64657500, &rc);
+  ASSERT_EQ(rc, VeskOk);
+  const Bstr text{std::u16string(u"Gr\u00F6\u00DFe \u20AC \u2603")};  // the snowman is outside the code page
+  lang->SetASCIIResource(h, 0, 1, text.get(), &dup, &rc);
+  ASSERT_EQ(rc, VeskOk);
+  ASSERT_EQ(close(h), VeskOk);
+
+  // The handle number of a closed file names nothing any more.
+  Bstr out;
+  lang->GetResourceString(h, 1, out.out(), &rc);
+  EXPECT_EQ(rc, VeskErrHandle);
+  EXPECT_TRUE(out.null());
+
+  const Bstr p{path};
+  int32_t info = 0;
+  general->OpenFile(p.get(), VeskFileLanguage, 0, 1, &info, &rc);
+  ASSERT_EQ(rc, VeskOk);
+  EXPECT_GT(info, 0);
+  lang->GetResourceString(info, 1, out.out(), &rc);
+  EXPECT_EQ(rc, VeskOk);
+  EXPECT_EQ(std::u16string(out.get(), SysStringLen(out.get())), u"Gr\u00F6\u00DFe \u20AC ?");
+  // The same handle has the same number everywhere; a number never handed
+  // out, and 0, reach the flat function as stale or null handles.
+  int32_t locale = 0, count = 0;
+  lang->GetLangFileInfo(info, &locale, &count, &rc);
+  EXPECT_EQ(rc, VeskOk);
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(automation::numberFor(automation::handleFor<FileInfo>(info)), static_cast<uint32_t>(info));
+  for (int32_t bad : {0, info + 1000, -1}) {
+    lang->GetLangFileInfo(bad, &locale, &count, &rc);
+    EXPECT_EQ(rc, VeskErrHandle) << bad;
+  }
+  Bstr ref;
+  int32_t major = -1, scope = -1;
+  general->GetFileVersion(info, &major, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                          &scope, ref.out(), &rc);
+  EXPECT_EQ(rc, VeskOk);
+  EXPECT_EQ(major, 3);
+  EXPECT_EQ(scope, 3);
+  EXPECT_EQ(ref.text(), "90 00 01 02 03 04 05 06");
+  EXPECT_EQ(close(info), VeskOk);
+}
+
+TEST_F(Conversion, HandleNumbersFitAndSurviveAddressReuse) {
+  // Released by the flat library directly: the number goes with the handle,
+  // even when a later handle gets the same address.
+  Ptr<IVeskTypeTree> trees(createObject<IVeskTypeTree>(CLSID_VeskTypeTree, IID_IVeskTypeTree));
+  const Bstr name{std::string("n")};
+  int32_t first = 0, rc = -1;
+  trees->NewTypeTreeNode(2, name.get(), 0, 0, 0, 0, 0, 0, &first, &rc);
+  ASSERT_EQ(rc, VeskErrIncomplete);
+  TypeTree* pointer = automation::handleFor<TypeTree>(first);
+  ASSERT_EQ(VeskFreeTypeTree(pointer), VeskOk);
+  TypeTree* again = nullptr;
+  ASSERT_EQ(VeskNewTypeTreeNode(2, "m", 0, 0, 0, 0, 0, 0, &again), VeskErrIncomplete);
+  trees->FreeTypeTree(first, &rc);
+  EXPECT_EQ(rc, VeskErrTreeHandle);  // never the new tree, wherever it lives
+  EXPECT_EQ(VeskFreeTypeTree(again), VeskOk);
+}
+
+TEST_F(Conversion, ReferenceIdMustBeEightBytes) {
+  const int32_t h = create(dir.file("x.deu"), VeskFileLanguage, 3);
+  int32_t rc = -1;
+  const Bstr seven{std::string("01 02 03 04 05 06 07")}, packed{std::string("0102030405060708")};
+  general->SetFileVersion(h, 1, 0, 3, seven.get(), &rc);
+  EXPECT_EQ(rc, VeskErrParameter);
+  general->SetFileVersion(h, 1, 0, 3, nullptr, &rc);
+  EXPECT_EQ(rc, VeskErrParameter);
+  general->SetFileVersion(h, 2, 0, 3, packed.get(), &rc);
+  EXPECT_EQ(rc, VeskOk);
+  Bstr ref;
+  int32_t major = 0;
+  general->GetFileVersion(h, nullptr, nullptr, &major, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                          nullptr, ref.out(), &rc);
+  EXPECT_EQ(major, 2);
+  EXPECT_EQ(ref.text(), "01 02 03 04 05 06 07 08");
+  lang->SetLangFileInfo(h, 1, &rc);
+  EXPECT_EQ(close(h), VeskOk);
+}
+
+TEST_F(Conversion, ProfileNamesValuesAndTheCommonLength) {
+  Ptr<IVeskFuncProf> fpt(createObject<IVeskFuncProf>(CLSID_VeskFuncProf, IID_IVeskFuncProf));
+  const std::string path = dir.file("p.fpt");
+  const int32_t h = create(path, VeskFileFpt, 4);
+  int32_t rc = -1;
+  fpt->SetFPTFileInfo(h, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, &rc);
+  ASSERT_EQ(rc, VeskOk);
+  const Bstr longName{std::string(70, 'n')}, nv{std::string("nv")};
+  fpt->SetFPT(h, 1, 77, longName.get(), 1, 2, 3, 4, 3, 0, 0, 0, 1, &rc);
+  ASSERT_EQ(rc, VeskOk);
+  const Bstr twoBytes{std::string("01 02")}, oneByte{std::string("7")}, max{std::string("01FF")};
+  fpt->SetFPTNV(h, 1, 1, nv.get(), 1, 0, 0, 0, 0, 0, 10, 0, twoBytes.get(), oneByte.get(), &rc);
+  EXPECT_EQ(rc, VeskErrParameter);
+  fpt->SetFPTNV(h, 1, 1, nv.get(), 1, 0, 0, 0, 0, 0, 10, 0, nullptr, max.get(), &rc);
+  ASSERT_EQ(rc, VeskOk);
+  ASSERT_EQ(close(h), VeskOk);
+
+  const Bstr p{path};
+  int32_t info = 0;
+  general->OpenFile(p.get(), VeskFileFpt, 0, 1, &info, &rc);
+  ASSERT_EQ(rc, VeskOk);
+  // A 70-character name does not fit the 65-byte buffer.
+  int32_t key = -1, man = -1;
+  Bstr name{std::string("stale")};
+  fpt->GetFPT(info, 1, &key, name.out(), nullptr, nullptr, nullptr, nullptr, &man, nullptr, nullptr, nullptr, nullptr,
+              &rc);
+  EXPECT_EQ(rc, VeskErrTruncated);
+  EXPECT_TRUE(name.null());
+  EXPECT_EQ(key, 77);
+  // Only a maximum was stored, of the two bytes 01 FF.
+  Bstr nvName, vmin{std::string("stale")}, vmax;
+  int32_t mandatory = -1;
+  fpt->GetFPTNV(info, 1, 1, nvName.out(), &mandatory, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                vmin.out(), vmax.out(), &rc);
+  EXPECT_EQ(rc, VeskOk);
+  EXPECT_EQ(nvName.text(), "nv");
+  EXPECT_TRUE(vmin.null());
+  EXPECT_EQ(vmax.text(), "01 FF");
+  EXPECT_EQ(close(info), VeskOk);
+}
+
+TEST_F(Conversion, SignExtensionOfScales) {
+  Ptr<IVeskTypeTree> trees(createObject<IVeskTypeTree>(CLSID_VeskTypeTree, IID_IVeskTypeTree));
+  const Bstr name{std::string("s")};
+  int32_t t = 0, rc = -1;
+  trees->NewTypeTreeNode(3, name.get(), 0, 0, 0, 0, 0, 0, &t, &rc);
+  ASSERT_EQ(rc, VeskErrIncomplete);
+  trees->SetScalarDetails(t, -5, 5, -1, 0x8000, 3, &rc);
+  ASSERT_EQ(rc, VeskOk);
+  int32_t size = 0, refs = 0;
+  trees->ScanTypeTree(t, &size, &refs, &rc);
+  ASSERT_EQ(rc, VeskOk);
+  Bstr nodeName;
+  int32_t kind = 0;
+  trees->ReadTypeTreeNode(t, &kind, nullptr, nullptr, nodeName.out(), nullptr, nullptr, nullptr, nullptr, nullptr,
+                          nullptr, &rc);
+  EXPECT_EQ(rc, VeskErrIncomplete);  // its normal answer, with the name
+  EXPECT_EQ(nodeName.text(), "s");
+  EXPECT_EQ(kind, 3);
+  int32_t lo = 0, hi = 0, a = 0, b = 0, c = 0;
+  trees->GetScalarDetails(t, &lo, &hi, &a, &b, &c, &rc);
+  EXPECT_EQ(lo, -5);
+  EXPECT_EQ(hi, 5);
+  EXPECT_EQ(a, -1);
+  EXPECT_EQ(b, -32768);
+  EXPECT_EQ(c, 3);
+  trees->FreeTypeTree(t, &rc);
+  EXPECT_EQ(rc, VeskOk);
+}
+
+TEST_F(Conversion, SpecialOutputs) {
+  int32_t rc = -1;
+  // GetVSKAPIVersion writes every output given, whatever it held.
+  int32_t major = -9, minor = -9, fix = -9;
+  uint16_t a = 0, b = 0, c = 0;
+  VeskGetVSKAPIVersion(&a, &b, &c);
+  misc->GetVSKAPIVersion(&major, &minor, &fix, &rc);
+  EXPECT_EQ(rc, VeskOk);
+  EXPECT_EQ(major, a);
+  EXPECT_EQ(minor, b);
+  EXPECT_EQ(fix, c);
+  misc->GetVSKAPIVersion(nullptr, nullptr, nullptr, nullptr);  // every output may be null
+  // SupportedFormats writes only on success.
+  int32_t low = -9, high = -9;
+  general->SupportedFormats(99, &low, &high, &rc);
+  EXPECT_NE(rc, VeskOk);
+  EXPECT_EQ(low, -9);
+  EXPECT_EQ(high, -9);
+  general->SupportedFormats(VeskFileLanguage, &low, &high, &rc);
+  EXPECT_EQ(rc, VeskOk);
+  EXPECT_GE(high, low);
+  EXPECT_GT(low, 0);
+  // A type number outside the names: refused, and no text.
+  Bstr text{std::string("stale")};
+  misc->GetTypeNameString(17, text.out(), &rc);
+  EXPECT_EQ(rc, VeskErrParameter);
+  EXPECT_TRUE(text.null());
+  misc->GetTypeNameString(2, text.out(), &rc);
+  EXPECT_EQ(rc, VeskOk);
+  EXPECT_FALSE(text.null());
+  // LookupTypeNameString writes only on success.
+  int32_t type = -9;
+  const Bstr unknown{std::string("no such type")};
+  misc->LookupTypeNameString(unknown.get(), &type, &rc);
+  EXPECT_NE(rc, VeskOk);
+  EXPECT_EQ(type, -9);
+  misc->LookupTypeNameString(text.get(), &type, &rc);
+  EXPECT_EQ(rc, VeskOk);
+  EXPECT_EQ(type, 2);
+  // The error text comes whatever the result.
+  misc->GetVSKAPIErrorString(12345, text.out(), &rc);
+  EXPECT_FALSE(text.null());
+  // A bad catalog handle: the output is still set to 0.
+  int32_t dep = -9;
+  const Bstr pid{std::string("90 00 01 02 03 04 05 06")}, shortPid{std::string("90 00")};
+  general->CatalogDependencyCode(424242, pid.get(), &dep, &rc);
+  EXPECT_EQ(rc, VeskErrHandle);
+  EXPECT_EQ(dep, 0);
+  // A program ID shorter than 8 bytes is refused before the call.
+  general->CatalogDependencyCode(0, shortPid.get(), &dep, &rc);
+  EXPECT_EQ(rc, VeskErrParameter);
+  // GetNextSupportedNVTType needs its in/out variable.
+  misc->GetNextSupportedNVTType(0, nullptr, &rc);
+  EXPECT_EQ(rc, VeskErrParameter);
+}
+
+TEST_F(Conversion, StringServiceHandlesAreCopiedAndPassedStraight) {
+  const Bstr catalog{dir.path()};
+  int32_t service = 5150, rc = -1;
+  lang->StartStringService(0x409, catalog.get(), &service, &rc);
+  ASSERT_EQ(rc, VeskOk);
+  ASSERT_NE(service, 5150);  // the flat function wrote the handle, which comes back as a number
+  ASSERT_GT(service, 0);
+  lang->AddStringServiceLocale(service, 0x407, &rc);
+  EXPECT_EQ(rc, VeskOk);
+  // The flat function clears the variable it is given: a copy, so the
+  // caller's number stays, and names nothing any more.
+  const int32_t kept = service;
+  lang->StopStringService(service, &rc);
+  EXPECT_EQ(rc, VeskOk);
+  EXPECT_EQ(service, kept);
+  lang->StopStringService(service, &rc);
+  EXPECT_EQ(rc, VeskErrStringService);
+  lang->AddStringServiceLocale(service, 0x407, &rc);
+  EXPECT_NE(rc, VeskOk);
+  // A null output goes to the flat function as it is.
+  lang->StartStringService(0x409, catalog.get(), nullptr, &rc);
+  EXPECT_EQ(rc, VeskErrParameter);
+}
+
+TEST(AutomationText, ExtensionsKeepThreeCharacters) {
+  char ext[5] = {'d', 'e', 'u', 'x', 'y'};
+  BSTR out = nullptr;
+  ASSERT_TRUE(automation::putExtension(&out, ext, true));
+  EXPECT_EQ(automation::toCodePage(out), "deu");
+  SysFreeString(out);
+  char shortExt[5] = {'e', 'n', '\0', '\0', '\0'};
+  ASSERT_TRUE(automation::putExtension(&out, shortExt, true));
+  EXPECT_EQ(automation::toCodePage(out), "en");
+  SysFreeString(out);
+  ASSERT_TRUE(automation::putExtension(&out, ext, false));
+  EXPECT_EQ(out, nullptr);
+}
+
+TEST(AutomationText, CommonValueLength) {
+  const Bstr two{std::string("01 02")}, twoMore{std::string("0304")}, one{std::string("5")}, none;
+  const automation::Hex a(two.get()), b(twoMore.get()), c(one.get()), d(none.get());
+  uint16_t n = 99;
+  EXPECT_TRUE(automation::commonLength({&a, &d, &b}, &n));
+  EXPECT_EQ(n, 2);
+  EXPECT_FALSE(automation::commonLength({&a, &c}, &n));
+  EXPECT_TRUE(automation::commonLength({&d, &d}, &n));
+  EXPECT_EQ(n, 0);
+  EXPECT_EQ(d.data(), nullptr);
+}
+
+}  // namespace
+}  // namespace vesk::test
