@@ -7,6 +7,3 @@
 
 VESK_PENDING VeskConvertFile(const char*, const char*, uint32_t, uint32_t) { return VeskErrInternal; }
 VESK_PENDING VeskPurgeFile(const char*, const char*, uint32_t) { return VeskErrInternal; }
-VESK_PENDING VeskGraftReference(TypeTree*, TypeTree*) { return VeskErrInternal; }
-VESK_PENDING VeskResolveAllTypeTreeRefs(CatalogInfo*, const uint8_t*, TypeTree*, uint16_t*) { return VeskErrInternal; }
-VESK_PENDING VeskApplyValOverride(TypeTree*, const uint8_t*, const uint8_t*) { return VeskErrInternal; }
