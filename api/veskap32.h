@@ -36,6 +36,8 @@
 #  define VESKAPI __stdcall
 #  if defined(VESKAP32_BUILDING)
 #    define VESK_EXPORT __declspec(dllexport)
+#  elif defined(VESKAP32_STATIC)
+#    define VESK_EXPORT /* linked from the static library */
 #  else
 #    define VESK_EXPORT __declspec(dllimport)
 #  endif

@@ -85,15 +85,25 @@ class Env {
   virtual uint32_t random() = 0;
 };
 
-// The Env the library uses: the POSIX one unless a test installed another.
+// The Env the library uses: the operating system's unless a test installed
+// another.
 Env& env();
 // Installs an Env for tests (null restores the default); returns the previous.
 Env* setEnvForTesting(Env* replacement);
-// The POSIX implementation, a process-wide singleton.
+// The operating system's implementation (POSIX or Windows), a process-wide
+// singleton.
+Env& systemEnv();
+#if !defined(_WIN32)
+// The POSIX implementation (the same object as systemEnv()).
 Env& posixEnv();
+#endif
 
 // The separator the library appends, and whether c counts as one.
+#if defined(_WIN32)
+constexpr char kSeparator = '\\';
+#else
 constexpr char kSeparator = '/';
+#endif
 inline bool isSeparator(char c) { return c == '/' || c == '\\'; }
 
 }  // namespace vesk::platform

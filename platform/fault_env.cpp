@@ -86,7 +86,7 @@ class FaultFile final : public File {
 
 }  // namespace
 
-FaultEnv::FaultEnv(Env* base) : base_(base ? base : &posixEnv()), state_(std::make_shared<State>()) {}
+FaultEnv::FaultEnv(Env* base) : base_(base ? base : &systemEnv()), state_(std::make_shared<State>()) {}
 
 FaultEnv::~FaultEnv() = default;
 

@@ -51,7 +51,7 @@ class FaultEnv final : public Env {
   };
   static constexpr size_t kOpCount = static_cast<size_t>(Op::WriteFileAtomically) + 1;
 
-  // `base` does the real work; null means posixEnv(). It must not be the
+  // `base` does the real work; null means systemEnv(). It must not be the
   // FaultEnv itself (nor env() while the FaultEnv is installed).
   explicit FaultEnv(Env* base = nullptr);
   ~FaultEnv() override;

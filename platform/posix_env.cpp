@@ -354,6 +354,8 @@ Env& posixEnv() {
   return instance;
 }
 
+Env& systemEnv() { return posixEnv(); }
+
 Env& env() { return g_override ? *g_override : posixEnv(); }
 
 Env* setEnvForTesting(Env* replacement) {

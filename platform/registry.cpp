@@ -18,8 +18,10 @@ namespace {
 
 constexpr std::string_view kHeader = "REGEDIT4";
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
+#if !defined(_WIN32)
 constexpr char kDefaultPath[] = "/etc/veskap32/registry.reg";
 constexpr char kPathVariable[] = "VESKAP32_REGISTRY";
+#endif
 
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -271,6 +273,7 @@ std::string applyEdits(const std::string& file, std::vector<Edit> edits) {
   return out;
 }
 
+#if !defined(_WIN32)
 // The registry file's text; *present false for a missing file. False when
 // the file exists but cannot be read (or is too large).
 bool loadFile(const std::string& path, std::string* text, bool* present) {
@@ -286,6 +289,8 @@ bool loadFile(const std::string& path, std::string* text, bool* present) {
 // Writers in this process take turns, so that two registrations running at
 // once do not lose each other's keys.
 std::mutex g_writeMutex;
+
+#endif
 
 }  // namespace
 
@@ -438,6 +443,8 @@ bool keyIsEmpty(std::string_view file, const std::string& rootKey, const std::st
 
 }  // namespace regfile
 
+#if !defined(_WIN32)
+// On Windows the system registry serves (windows_registry.cpp).
 std::string registryPath() {
   std::string path = env().getEnv(kPathVariable);
   return path.empty() ? std::string(kDefaultPath) : path;
@@ -490,5 +497,7 @@ bool registryDeleteKey(const std::string& rootKey, const std::string& subKey) {
   if (!regfile::deleteKey(&file, rootKey, subKey, &changed)) return false;
   return !changed || env().writeFileAtomically(path, file);
 }
+
+#endif
 
 }  // namespace vesk::platform

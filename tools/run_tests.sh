@@ -11,6 +11,9 @@
 #   build (fuzz)         the libFuzzer targets (clang)
 #   fuzz <target>        a bounded run of each target from seeds the library makes
 #   build (benchmarks)   the Google Benchmark programs (built, not run)
+#   windows              with VESK_WINDOWS=1: the same sources as a 64-bit
+#                        Windows DLL with mingw-w64, and the tests and
+#                        examples under Wine
 # Details go to build/logs/<stage>.log and are printed only when a stage fails.
 #
 #   tools/run_tests.sh                   everything
@@ -99,5 +102,28 @@ for target in build/fuzz/fuzz/*_fuzz; do
 done
 stage "configure (benchmarks)" cmake --preset bench
 stage "build (benchmarks)" cmake --build --preset bench -j "$jobs"
+
+# Windows: a private Wine prefix under build/, one Wine server kept running
+# for the whole stage (a cold server per test costs seconds), stopped after.
+wine_start() {
+  export WINEPREFIX=$PWD/build/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  mkdir -p "$WINEPREFIX"
+  # Without the 32-bit Wine, wineboot complains about syswow64 and answers
+  # non-zero although the 64-bit prefix is ready: the real check is a program.
+  wineboot -i || true
+  wineserver -w || true
+  wineserver -p || true
+  wine cmd /c exit 0
+}
+if [ "${VESK_WINDOWS:-0}" = 1 ]; then
+  for tool in x86_64-w64-mingw32-g++-posix wine wineserver; do
+    command -v "$tool" >/dev/null || { echo "missing for the Windows stages: $tool (apt-get install mingw-w64 wine wine64)"; exit 1; }
+  done
+  stage "wine prefix" wine_start
+  trap 'wineserver -k 2>/dev/null || true' EXIT
+  stage "configure (windows)" cmake --preset windows
+  stage "build (windows)" cmake --build --preset windows -j "$jobs"
+  stage "tests (windows, Wine)" ctest --preset windows -j "$jobs"
+fi
 
 echo "all $stages stages passed in $(( $(date +%s) - started ))s (logs in $logs)"

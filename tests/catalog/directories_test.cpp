@@ -28,14 +28,14 @@ class CatalogDirs : public ::testing::Test {
 TEST_F(CatalogDirs, DuplicatesAndSeparators) {
   EXPECT_EQ(VeskCatalogAddDir(info, "/res/a"), VeskOk);
   EXPECT_EQ(VeskCatalogAddDir(info, "/res/a"), VeskErrDuplicate);
-  EXPECT_EQ(VeskCatalogAddDir(info, "/res/a/"), VeskErrDuplicate);
+  EXPECT_EQ(VeskCatalogAddDir(info, ("/res/a" + kSep).c_str()), VeskErrDuplicate);
   EXPECT_EQ(VeskCatalogAddDir(info, "/RES/A"), VeskErrDuplicate);  // letter case does not count
-  EXPECT_EQ(VeskCatalogAddDir(info, "/res/a\\"), VeskOk);           // "\" and "/" differ
+  EXPECT_EQ(VeskCatalogAddDir(info, ("/res/a" + kOtherSep).c_str()), VeskOk);  // "\" and "/" differ
   EXPECT_EQ(VeskCatalogAddDir(info, "c:\\dev"), VeskOk);
   EXPECT_EQ(VeskCatalogAddDir(info, nullptr), VeskErrParameter);
-  EXPECT_EQ(getDir(info, 2), "/res/a/");
-  EXPECT_EQ(getDir(info, 3), "/res/a\\");
-  EXPECT_EQ(getDir(info, 4), "c:\\dev/");
+  EXPECT_EQ(getDir(info, 2), "/res/a" + kSep);
+  EXPECT_EQ(getDir(info, 3), "/res/a" + kOtherSep);
+  EXPECT_EQ(getDir(info, 4), "c:\\dev" + kSep);
   EXPECT_EQ(counts(info).dirs, 4);
   EXPECT_EQ(VeskCatalogAddDir(info, std::string(255, 'n').c_str()), VeskErrParameter);  // 256 with the separator
   EXPECT_EQ(VeskCatalogAddDir(info, std::string(254, 'n').c_str()), VeskOk);
@@ -63,7 +63,7 @@ TEST_F(CatalogDirs, TheTwoHundredFiftyFirstDirectoryIsRefused) {
   ASSERT_EQ(cat->close(), VeskOk);
   Catalog again(home.path(), false);  // stale: refreshed over 249 missing directories
   ASSERT_EQ(again.rc, VeskOk);
-  EXPECT_EQ(getDir(again.info, 250), "/d/250/");
+  EXPECT_EQ(getDir(again.info, 250), "/d/250" + kSep);
   EXPECT_EQ(VeskCatalogAddDir(again.info, "/d/251"), VeskErrFileFull);
 }
 
@@ -108,10 +108,10 @@ TEST_F(CatalogDirs, RemovingRenumbersTheMovedDirectorysEntries) {
   ASSERT_EQ(VeskCatalogRefresh(info), VeskOk);
   ASSERT_EQ(counts(info).lang, 5);
 
-  ASSERT_EQ(VeskCatalogRmvDir(info, (b.path() + "/").c_str()), VeskOk);
+  ASSERT_EQ(VeskCatalogRmvDir(info, (b.path() + kSep).c_str()), VeskOk);
   EXPECT_EQ(counts(info).dirs, 3);
-  EXPECT_EQ(getDir(info, 2), d.path() + "/");
-  EXPECT_EQ(getDir(info, 3), c.path() + "/");
+  EXPECT_EQ(getDir(info, 2), d.path() + kSep);
+  EXPECT_EQ(getDir(info, 3), c.path() + kSep);
   ASSERT_EQ(paths(info, 2).size(), 3u);
   for (uint16_t i = 1; i <= 3; ++i) {
     const FileEntry e = getFile(info, 2, i);
@@ -137,7 +137,7 @@ TEST_F(CatalogDirs, RemovingRenumbersTheMovedDirectorysEntries) {
 TEST_F(CatalogDirs, VanishedDirectoryStaysAndContributesNothing) {
   const std::string gone = home.file("sub");
   std::filesystem::create_directory(gone);
-  ASSERT_EQ(makeLang(gone + "/s.eng"), VeskOk);
+  ASSERT_EQ(makeLang(gone + kSep + "s.eng"), VeskOk);
   ASSERT_EQ(VeskCatalogAddDir(info, gone.c_str()), VeskOk);
   ASSERT_EQ(VeskCatalogRefresh(info), VeskOk);
   EXPECT_EQ(counts(info).lang, 1);
@@ -145,7 +145,7 @@ TEST_F(CatalogDirs, VanishedDirectoryStaysAndContributesNothing) {
   ASSERT_EQ(VeskCatalogRefresh(info), VeskOk);
   EXPECT_EQ(counts(info).lang, 0);
   EXPECT_EQ(counts(info).dirs, 2);
-  EXPECT_EQ(getDir(info, 2), gone + "/");
+  EXPECT_EQ(getDir(info, 2), gone + kSep);
 }
 
 }  // namespace

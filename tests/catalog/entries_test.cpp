@@ -94,9 +94,9 @@ TEST_F(CatalogEntries, KindComesFromTheContentNotTheName) {
 }
 
 TEST_F(CatalogEntries, OverlongPathIsRefused) {
-  const std::string deep = files.path() + "/" + std::string(250 - files.path().size(), 'q');
+  const std::string deep = files.path() + kSep + std::string(250 - files.path().size(), 'q');
   std::filesystem::create_directory(deep);
-  const std::string path = deep + "/over.fmt";  // longer than a stored path may be
+  const std::string path = deep + kSep + "over.fmt";  // longer than a stored path may be
   makeFmt(path, kDevice, "standard");
   EXPECT_EQ(add(path), VeskErrParameter);
   EXPECT_EQ(counts(info).fmt, 0);
@@ -164,7 +164,7 @@ TEST_F(CatalogEntries, ManyEntriesGrowTheArrays) {
   EXPECT_EQ(counts(c.info).fmt, 45);
   EXPECT_EQ(getFile(c.info, 5, 45).path, files.file("m44.fmt"));
   EXPECT_EQ(getFile(c.info, 2, 45).path, files.file("l44.eng"));
-  EXPECT_EQ(getDir(c.info, 1), home.path() + "/");
+  EXPECT_EQ(getDir(c.info, 1), home.path() + kSep);
   EXPECT_EQ(VeskCheckDataCRC(c.info), VeskOk);
 }
 

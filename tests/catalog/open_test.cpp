@@ -46,7 +46,7 @@ TEST_F(CatalogOpen, CreationListsItsDirectoryAndCataloguesIt) {
     EXPECT_EQ(n.dirs, 1);
     EXPECT_EQ(n.lang, 1);
     EXPECT_EQ(n.fmt, 1);
-    EXPECT_EQ(getDir(c.info, 1), dir.path() + "/");
+    EXPECT_EQ(getDir(c.info, 1), dir.path() + kSep);
     EXPECT_EQ(getFile(c.info, 2, 1).path, dir.file("a.eng"));
     EXPECT_EQ(getFile(c.info, 2, 1).dir, 1);
     EXPECT_EQ(c.close(), VeskOk);
@@ -92,9 +92,9 @@ TEST_F(CatalogOpen, CreationListsItsDirectoryAndCataloguesIt) {
 
 TEST_F(CatalogOpen, SeparatorIsAppendedOnlyWhenMissing) {
   {
-    Catalog c(dir.path() + "/", false);
+    Catalog c(dir.path() + kSep, false);
     ASSERT_EQ(c.rc, VeskOk);
-    EXPECT_EQ(getDir(c.info, 1), dir.path() + "/");
+    EXPECT_EQ(getDir(c.info, 1), dir.path() + kSep);
   }
   EXPECT_TRUE(std::filesystem::exists(catPath));
   Catalog c(dir.path(), true);  // the same file, reached without the separator
@@ -234,7 +234,7 @@ TEST_F(CatalogOpen, FormatOneIsReadAndKeptOnWrite) {
     Catalog c(dir.path(), true);
     ASSERT_EQ(c.rc, VeskOk);
     EXPECT_EQ(getFile(c.info, 2, 1).path, dir.file("a.eng"));
-    EXPECT_EQ(getDir(c.info, 1), dir.path() + "/");
+    EXPECT_EQ(getDir(c.info, 1), dir.path() + kSep);
   }
   {
     Catalog c(dir.path(), false);
@@ -255,7 +255,7 @@ TEST_F(CatalogOpen, FormatOneIsReadAndKeptOnWrite) {
   ASSERT_EQ(c.rc, VeskOk);
   EXPECT_EQ(VeskCheckHeaderCRC(c.info), VeskOk);
   EXPECT_EQ(VeskCheckDataCRC(c.info), VeskOk);
-  EXPECT_EQ(getDir(c.info, 2), other.path() + "/");
+  EXPECT_EQ(getDir(c.info, 2), other.path() + kSep);
   const FileEntry e = getFile(c.info, 2, 2);
   EXPECT_EQ(e.path, other.file("b.eng"));
   EXPECT_EQ(e.id, kOtherDevice);

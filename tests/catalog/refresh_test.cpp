@@ -2,6 +2,9 @@
 // the order of the rebuilt entries, and the space it reclaims.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#if defined(_WIN32)
+#include <windows.h>
+#endif
 
 #include <algorithm>
 #include <filesystem>
@@ -10,6 +13,12 @@
 #include "tests/catalog/cat_fixture.h"
 
 namespace {
+
+#if defined(_WIN32)
+void setHidden(const std::string& path) {
+  ::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_HIDDEN);
+}
+#endif
 
 using namespace vesk::test;
 using namespace vesk::test::cat;
@@ -26,9 +35,16 @@ TEST_F(CatalogRefresh, SkipRules) {
   for (const char* name : {"back~up.eng", "x.e~g", "x.en#", "x.$ng", ".hidden.eng", "a.b~c.eng"})
     writeFileBytes(dir.file(name), lang);
   std::filesystem::create_directory(dir.file("sub.eng"));
+#if defined(_WIN32)
+  // Hidden is an attribute on Windows, not a leading dot; there are no FIFOs.
+  writeFileBytes(dir.file("attr.eng"), lang);
+  std::filesystem::copy_file(dir.file("good.eng"), dir.file("link.eng"));
+  setHidden(dir.file("attr.eng"));
+#else
   ASSERT_EQ(::mkfifo(dir.file("pipe.eng").c_str(), 0600), 0);
   std::filesystem::create_symlink(dir.file("missing"), dir.file("dangling.eng"));
   std::filesystem::create_symlink(dir.file("good.eng"), dir.file("link.eng"));  // judged by its target
+#endif
   // Neither resource nor format files, or damaged ones.
   writeFileBytes(dir.file("notes.txt"), "set program_id 90:00:01:02:03:04:05:06;\nset selector standard;\n");
   writeFileBytes(dir.file("short.eng"), "SRE");
@@ -63,15 +79,15 @@ TEST_F(CatalogRefresh, FileBeingCreatedIsSkippedUntilClosed) {
 }
 
 TEST_F(CatalogRefresh, OverlongPathsAreSkipped) {
-  const std::string deep = dir.path() + "/" + std::string(240 - dir.path().size() - 2, 'd');
+  const std::string deep = dir.path() + kSep + std::string(240 - dir.path().size() - 2, 'd');
   std::filesystem::create_directory(deep);
-  ASSERT_EQ(makeLang(deep + "/a.eng"), VeskOk);
-  ASSERT_EQ(makeLang(deep + "/" + std::string(30, 'l') + ".eng"), VeskOk);
+  ASSERT_EQ(makeLang(deep + kSep + "a.eng"), VeskOk);
+  ASSERT_EQ(makeLang(deep + kSep + std::string(30, 'l') + ".eng"), VeskOk);
   Catalog c(dir.path(), false);
   ASSERT_EQ(c.rc, VeskOk);
   ASSERT_EQ(VeskCatalogAddDir(c.info, deep.c_str()), VeskOk);
   ASSERT_EQ(VeskCatalogRefresh(c.info), VeskOk);
-  EXPECT_EQ(paths(c.info, 2), std::vector<std::string>{deep + "/a.eng"});
+  EXPECT_EQ(paths(c.info, 2), std::vector<std::string>{deep + kSep + "a.eng"});
 }
 
 TEST_F(CatalogRefresh, RefusedWhileAnAddedFileIsListed) {
@@ -143,7 +159,7 @@ TEST_F(CatalogRefresh, SpaceIsReclaimed) {
   Catalog c(dir.path(), true);
   ASSERT_EQ(c.rc, VeskOk);
   EXPECT_EQ(counts(c.info).lang, 5);
-  EXPECT_EQ(getDir(c.info, 2), other.path() + "/");
+  EXPECT_EQ(getDir(c.info, 2), other.path() + kSep);
   EXPECT_EQ(VeskCheckDataCRC(c.info), VeskOk);
 }
 

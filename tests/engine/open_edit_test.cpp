@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "api/veskap32.h"
@@ -102,15 +103,9 @@ TEST(EditFile, ExistingFileNeedsNewVersionAndIsLocked) {
 
 class StandardFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    registry = dir.file("registry.reg");
-    setenv("VESKAP32_REGISTRY", registry.c_str(), 1);
-  }
-  void TearDown() override { unsetenv("VESKAP32_REGISTRY"); }
-  void superUser(bool on) {
-    vesk::test::writeFileBytes(registry, on ? "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Tavrix\\PelmoraSuperUser]\n"
-                                            : "REGEDIT4\n");
-  }
+  void SetUp() override { scope = std::make_unique<vesk::test::SuperUserScope>(dir, false); }
+  void TearDown() override { scope.reset(); }
+  void superUser(bool on) { scope->set(on); }
   // Makes a standard (scope 0) file, which needs the permission to create.
   ResultCode makeStandard(const std::string& path) {
     FileInfo* info = nullptr;
@@ -124,7 +119,7 @@ class StandardFiles : public ::testing::Test {
     return rc != VeskOk ? rc : closed;
   }
   TempDir dir;
-  std::string registry;
+  std::unique_ptr<vesk::test::SuperUserScope> scope;
 };
 
 TEST_F(StandardFiles, NeedSuperUserAndStandardName) {

@@ -5,6 +5,8 @@
 // calls are swept the same way.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <sys/stat.h>
 
 #include <cstring>
@@ -276,7 +278,7 @@ TEST_F(LangAllocTest, FailedCloseKeepsTheOldFile) {
 class ServiceAllocTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    mkdir(cat.c_str(), 0755);
+    std::filesystem::create_directory(cat);
     const uint8_t device[8] = {0x90, 0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06};
     ASSERT_EQ(makeLanguageFile(cat + "/dev.deu", device, 3, kGerman, {{1, "Temperatur"}}), VeskOk);
     ASSERT_EQ(makeLanguageFile(cat + "/dev.eng", device, 3, kEnglish, {{1, "Temperature"}, {2, "Pressure"}}), VeskOk);

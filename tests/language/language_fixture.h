@@ -29,13 +29,13 @@ class TestRegistry {
     set(sections);
     const char* old = std::getenv("VESKAP32_REGISTRY");
     if (old != nullptr) old_ = old, hadOld_ = true;
-    setenv("VESKAP32_REGISTRY", path_.c_str(), 1);
+    setEnvVar("VESKAP32_REGISTRY", path_);
   }
   ~TestRegistry() {
     if (hadOld_) {
-      setenv("VESKAP32_REGISTRY", old_.c_str(), 1);
+      setEnvVar("VESKAP32_REGISTRY", old_);
     } else {
-      unsetenv("VESKAP32_REGISTRY");
+      unsetEnvVar("VESKAP32_REGISTRY");
     }
   }
   TestRegistry(const TestRegistry&) = delete;

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,7 +30,7 @@ const uint8_t kDevice[8] = {0x90, 0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06};
 
 class StringServiceTest : public ::testing::Test {
  protected:
-  StringServiceTest() { mkdir(cat.c_str(), 0755); }
+  StringServiceTest() { std::filesystem::create_directory(cat); }
   ~StringServiceTest() override {
     if (service) VeskStopStringService(&service);
     vesk::platform::setEnvForTesting(previousEnv);
@@ -287,7 +289,7 @@ TEST_F(StringServiceTest, StartFailuresLeaveNoService) {
 
   // The install path's TYPES folder.
   const std::string types = root.path() + "/TYPES";
-  ASSERT_EQ(mkdir(types.c_str(), 0755), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(types));
   ASSERT_EQ(makeLanguageFile(types + "/dev.deu", kDevice, 3, kGerman, {{1, "installed"}}), VeskOk);
   registry.set(std::string(vesk::test::kSuperUser) + "[HKEY_LOCAL_MACHINE\\Software\\Tavrix]\n\"Tavrix Path\"=\"" +
                root.path() + "/\"\n");

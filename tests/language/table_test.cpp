@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <filesystem>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -215,7 +217,7 @@ TEST_F(LanguageTable, NameThroughTheDefaultCatalog) {
   const char* inf = dir.path().c_str();
   TempDir install;
   const std::string types = install.path() + "/TYPES";
-  ASSERT_EQ(mkdir(types.c_str(), 0755), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(types));
   ASSERT_EQ(makeLanguageFile(types + "/standard.eng", kStandardId, 0, kEnglish,
                              {{1, "English"}, {2, "German"}, {3, "French"}}),
             VeskOk);

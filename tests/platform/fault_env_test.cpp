@@ -170,7 +170,7 @@ TEST_F(PlatformFaultEnvTest, OverridesAndReset) {
   EXPECT_EQ(fe_.getEnv("VESK_TEST_SURELY_UNSET"), "/tmp/r.reg");
   EXPECT_EQ(fe_.getEnv("PATH"), "");
   fe_.clearEnvValue("PATH");
-  EXPECT_EQ(fe_.getEnv("PATH"), vesk::platform::posixEnv().getEnv("PATH"));
+  EXPECT_EQ(fe_.getEnv("PATH"), vesk::platform::systemEnv().getEnv("PATH"));
 
   vesk::platform::UtcTime fixed;
   fixed.year = 1999;
@@ -209,7 +209,7 @@ TEST(PlatformFaultEnvLifetime, FilesOutliveTheEnvAndEnvSwaps) {
     f = vesk::platform::env().open(dir.file("f"), OpenMode::Read, nullptr);
     EXPECT_EQ(fe.count(Op::Open), 1u);
     vesk::platform::setEnvForTesting(previous);
-    EXPECT_EQ(&vesk::platform::env(), &vesk::platform::posixEnv());
+    EXPECT_EQ(&vesk::platform::env(), &vesk::platform::systemEnv());
   }
   ASSERT_TRUE(f);
   char b[3];

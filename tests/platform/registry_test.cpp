@@ -357,6 +357,9 @@ TEST(PlatformRegistryRobustness, PathologicalLines) {
 class PlatformRegistryFile : public ::testing::Test {
  protected:
   void SetUp() override {
+#if defined(_WIN32)
+    GTEST_SKIP() << "the system registry serves on Windows; the file store is the POSIX one";
+#endif
     path_ = dir_.file("registry.reg");
     fe_.setEnvValue("VESKAP32_REGISTRY", path_);
     previous_ = vesk::platform::setEnvForTesting(&fe_);

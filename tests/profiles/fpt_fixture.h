@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -102,15 +103,20 @@ class FptTest : public ::testing::Test {
   }
   // Lets the library see a super user, which standard (scope 0) files need.
   void superUser() {
+#if defined(_WIN32)
+    superUserKey = std::make_unique<SuperUserScope>(dir, true);  // the system registry
+#else
     const std::string registry = dir.file("registry.reg");
     writeFileBytes(registry, "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Tavrix\\PelmoraSuperUser]\n");
     env.setEnvValue("VESKAP32_REGISTRY", registry);
+#endif
   }
 
   platform::FaultEnv env;
   platform::Env* previous = nullptr;
   TempDir dir;
   std::string path = dir.file("profiles.fpt");
+  std::unique_ptr<SuperUserScope> superUserKey;
 };
 
 }  // namespace vesk::test

@@ -4,14 +4,25 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
+
+#include "platform/registry.h"
 
 namespace vesk::test {
 
 TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "vesktest.XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
+  static std::mt19937_64 rng{std::random_device{}()};
+  const std::filesystem::path base = std::filesystem::temp_directory_path();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::filesystem::path candidate = base / ("vesktest." + std::to_string(rng() % 100000000));
+    std::error_code ec;
+    if (std::filesystem::create_directory(candidate, ec)) {
+      path_ = candidate.string();
+      return;
+    }
+  }
+  throw std::runtime_error("no temporary directory could be made");
 }
 
 TempDir::~TempDir() {
@@ -27,6 +38,59 @@ std::string readFileBytes(const std::string& path) {
 void writeFileBytes(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void setEnvVar(const char* name, const std::string& value) {
+#if defined(_WIN32)
+  _putenv_s(name, value.c_str());
+#else
+  ::setenv(name, value.c_str(), 1);
+#endif
+}
+
+void unsetEnvVar(const char* name) {
+#if defined(_WIN32)
+  _putenv_s(name, "");
+#else
+  ::unsetenv(name);
+#endif
+}
+
+constexpr char kSuperUserKey[] = "Software\\Tavrix\\PelmoraSuperUser";
+
+SuperUserScope::SuperUserScope(const TempDir& dir, bool on) : registry_(dir.file("registry.reg")) {
+#if defined(_WIN32)
+  // The system registry serves on Windows (a private Wine prefix in tests).
+  set(on);
+#else
+  const char* old = std::getenv("VESKAP32_REGISTRY");
+  hadOld_ = old != nullptr;
+  if (hadOld_) old_ = old;
+  set(on);
+  setEnvVar("VESKAP32_REGISTRY", registry_);
+#endif
+}
+
+void SuperUserScope::set(bool on) {
+#if defined(_WIN32)
+  if (on)
+    platform::registrySetValue(platform::kLocalMachine, kSuperUserKey, "", "");
+  else
+    platform::registryDeleteKey(platform::kLocalMachine, kSuperUserKey);
+#else
+  writeFileBytes(registry_, on ? "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Tavrix\\PelmoraSuperUser]\n" : "REGEDIT4\n");
+#endif
+}
+
+SuperUserScope::~SuperUserScope() {
+#if defined(_WIN32)
+  set(false);
+#else
+  if (hadOld_)
+    setEnvVar("VESKAP32_REGISTRY", old_);
+  else
+    unsetEnvVar("VESKAP32_REGISTRY");
+#endif
 }
 
 }  // namespace vesk::test

@@ -13,15 +13,48 @@ class TempDir {
   TempDir& operator=(const TempDir&) = delete;
 
   const std::string& path() const { return path_; }
-  // path() + "/" + name
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
+  // path(), the platform's separator, name: the form the library itself
+  // builds when it joins a directory and a file name.
+  std::string file(const std::string& name) const { return path_ + kSeparator + name; }
+
+#if defined(_WIN32)
+  static constexpr char kSeparator = '\\';
+#else
+  static constexpr char kSeparator = '/';
+#endif
 
  private:
   std::string path_;
 };
 
+// The separator the library appends to a directory name, as a string, and
+// the other one (which the library keeps as it is given).
+inline const std::string kSep(1, TempDir::kSeparator);
+inline const std::string kOtherSep(1, TempDir::kSeparator == '/' ? '\\' : '/');
+
 // Whole-file helpers for byte-level checks.
 std::string readFileBytes(const std::string& path);
 void writeFileBytes(const std::string& path, const std::string& bytes);
+
+// Environment variables of this process, on every platform.
+void setEnvVar(const char* name, const std::string& value);
+void unsetEnvVar(const char* name);
+
+// Lets the library see a super user (or none) for the life of the object: on
+// POSIX through a registry file in `dir` named by VESKAP32_REGISTRY, on
+// Windows through the system registry's key.
+class SuperUserScope {
+ public:
+  SuperUserScope(const TempDir& dir, bool on);
+  ~SuperUserScope();
+  SuperUserScope(const SuperUserScope&) = delete;
+  SuperUserScope& operator=(const SuperUserScope&) = delete;
+  void set(bool on);
+
+ private:
+  std::string registry_;
+  std::string old_;
+  bool hadOld_ = false;
+};
 
 }  // namespace vesk::test

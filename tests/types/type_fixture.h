@@ -261,29 +261,9 @@ class TypeFileTest : public ::testing::Test {
 
 // Sets the super-user key for the life of the object, so that files named
 // "standard.*" can be made and edited as standard files of scope 0.
-class SuperUser {
+class SuperUser : public SuperUserScope {
  public:
-  explicit SuperUser(const TempDir& dir) : registry_(dir.file("registry.reg")) {
-    writeFileBytes(registry_, "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Tavrix\\PelmoraSuperUser]\n");
-    const char* old = std::getenv("VESKAP32_REGISTRY");
-    hadOld_ = old != nullptr;
-    if (hadOld_) old_ = old;
-    setenv("VESKAP32_REGISTRY", registry_.c_str(), 1);
-  }
-  ~SuperUser() {
-    if (hadOld_) {
-      setenv("VESKAP32_REGISTRY", old_.c_str(), 1);
-    } else {
-      unsetenv("VESKAP32_REGISTRY");
-    }
-  }
-  SuperUser(const SuperUser&) = delete;
-  SuperUser& operator=(const SuperUser&) = delete;
-
- private:
-  std::string registry_;
-  std::string old_;
-  bool hadOld_ = false;
+  explicit SuperUser(const TempDir& dir) : SuperUserScope(dir, true) {}
 };
 
 }  // namespace vesk::test
