@@ -13,19 +13,6 @@
 static const uint32_t english = 0x656E7500; /* "enu" */
 static const uint32_t german = 0x64657500;  /* "deu" */
 
-static int make_language_file(const char* dir, const char* name, uint32_t locale, const char* text) {
-  char path[1024];
-  snprintf(path, sizeof path, "%s/%s", dir, name);
-  remove(path);
-  FileInfo* file = NULL;
-  EXAMPLE_CHECK(VeskEditFileVer(path, VeskFileLanguage, 0, &file));
-  EXAMPLE_CHECK(example_stamp(file));
-  EXAMPLE_CHECK(VeskSetLangFileInfo(file, locale));
-  EXAMPLE_CHECK(VeskSetASCIIResource(file, 0, 1, text, NULL));
-  EXAMPLE_CHECK(VeskCloseFile(file));
-  return 0;
-}
-
 static int make_type_file(const char* dir) {
   char path[1024];
   snprintf(path, sizeof path, "%s/example.typ", dir);
@@ -47,8 +34,10 @@ static int make_type_file(const char* dir) {
 
 int main(int argc, char** argv) {
   const char* dir = argc > 1 ? argv[1] : ".";
-  if (make_language_file(dir, "example.eng", english, "Flow rate") ||
-      make_language_file(dir, "example.deu", german, "Durchfluss") || make_type_file(dir))
+  static const char* const eng[] = {"Flow rate"};
+  static const char* const deu[] = {"Durchfluss"};
+  if (example_language_file(dir, "example.eng", english, eng, 1) ||
+      example_language_file(dir, "example.deu", german, deu, 1) || make_type_file(dir))
     return 1;
 
   /* Opening for writing creates VESK.CAT and refreshes the stale catalog. */

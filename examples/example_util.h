@@ -37,4 +37,25 @@ static inline ResultCode example_stamp(FileInfo* file) {
   return rc;
 }
 
+/* Makes a language file of the newest format in dir holding texts 1 to
+ * count; a NULL text leaves its entry empty. Returns 0 on success. */
+static inline int example_language_file(const char* dir, const char* name, uint32_t locale,
+                                        const char* const* texts, int count) {
+  char path[1024];
+  snprintf(path, sizeof path, "%s/%s", dir, name);
+  remove(path);
+  FileInfo* file = NULL;
+  EXAMPLE_CHECK(VeskEditFileVer(path, VeskFileLanguage, 0, &file));
+  EXAMPLE_CHECK(example_stamp(file));
+  EXAMPLE_CHECK(VeskSetLangFileInfo(file, locale));
+  for (int i = 0; i < count; ++i) {
+    if (texts[i] != NULL)
+      EXAMPLE_CHECK(VeskSetASCIIResource(file, 0, (uint32_t)i + 1, texts[i], NULL));
+    else
+      EXAMPLE_CHECK(VeskDeleteResourceString(file, (uint32_t)i + 1));
+  }
+  EXAMPLE_CHECK(VeskCloseFile(file));
+  return 0;
+}
+
 #endif

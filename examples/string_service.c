@@ -11,28 +11,13 @@
 
 #include "example_util.h"
 
-static int make_language_file(const char* dir, const char* name, uint32_t locale, const char* const* texts,
-                              int count) {
-  char path[1024];
-  snprintf(path, sizeof path, "%s/%s", dir, name);
-  remove(path);
-  FileInfo* file = NULL;
-  EXAMPLE_CHECK(VeskEditFileVer(path, VeskFileLanguage, 0, &file));
-  EXAMPLE_CHECK(example_stamp(file));
-  EXAMPLE_CHECK(VeskSetLangFileInfo(file, locale));
-  for (int i = 0; i < count; ++i)
-    if (texts[i] != NULL) EXAMPLE_CHECK(VeskSetASCIIResource(file, 0, (uint32_t)i + 1, texts[i], NULL));
-    else EXAMPLE_CHECK(VeskDeleteResourceString(file, (uint32_t)i + 1)); /* an empty entry */
-  EXAMPLE_CHECK(VeskCloseFile(file));
-  return 0;
-}
-
 int main(int argc, char** argv) {
   const char* dir = argc > 1 ? argv[1] : ".";
   const uint32_t german = 0x64657500, english = 0x656E7500;
   static const char* const deu[] = {"Durchfluss", NULL};
   static const char* const eng[] = {"Flow rate", "Totalizer"};
-  if (make_language_file(dir, "service.deu", german, deu, 2) || make_language_file(dir, "service.eng", english, eng, 2))
+  if (example_language_file(dir, "service.deu", german, deu, 2) ||
+      example_language_file(dir, "service.eng", english, eng, 2))
     return 1;
 
   /* The catalog of the directory is made (and refreshed) on first use. */

@@ -74,7 +74,8 @@ class Env {
   virtual bool listDirectory(const std::string& directory, std::vector<DirEntry>* out) = 0;
   virtual bool fileTimes(const std::string& path, FileTimes* out) = 0;
   // Reads a whole small text file (at most maxBytes; larger is a failure).
-  virtual bool readTextFile(const std::string& path, size_t maxBytes, std::string* out) = 0;
+  // (Made of open() and the File calls, the same on every platform.)
+  virtual bool readTextFile(const std::string& path, size_t maxBytes, std::string* out);
   // Replaces a file's contents atomically (temporary file, then rename).
   virtual bool writeFileAtomically(const std::string& path, const std::string& contents) = 0;
   // The environment variable's value, or empty when unset.

@@ -241,20 +241,6 @@ class PosixEnv final : public Env {
     return true;
   }
 
-  bool readTextFile(const std::string& path, size_t maxBytes, std::string* out) override {
-    out->clear();
-    OpenError why;
-    auto f = open(path, OpenMode::Read, &why);
-    if (!f) return false;
-    uint64_t sz = 0;
-    if (!f->size(&sz) || sz > maxBytes) return false;
-    out->resize(static_cast<size_t>(sz));
-    size_t got = 0;
-    if (!f->readAt(0, out->data(), out->size(), &got)) return false;
-    out->resize(got);
-    return true;
-  }
-
   // The new contents go to a temporary file in the same directory, are
   // flushed to the disk and then renamed over the target, so a reader sees
   // the old file or the new one, never a part. A link is followed (the file

@@ -279,20 +279,6 @@ class WindowsEnv final : public Env {
     return true;
   }
 
-  bool readTextFile(const std::string& path, size_t maxBytes, std::string* out) override {
-    out->clear();
-    OpenError why;
-    auto f = open(path, OpenMode::Read, &why);
-    if (!f) return false;
-    uint64_t sz = 0;
-    if (!f->size(&sz) || sz > maxBytes) return false;
-    out->resize(static_cast<size_t>(sz));
-    size_t got = 0;
-    if (!f->readAt(0, out->data(), out->size(), &got)) return false;
-    out->resize(got);
-    return true;
-  }
-
   bool writeFileAtomically(const std::string& path, const std::string& contents) override {
     std::string dir = ".";
     size_t cut = path.find_last_of("/\\");
