@@ -86,6 +86,19 @@ class Env {
   virtual uint32_t random() = 0;
 };
 
+// A pseudo-random source for Env implementations: full 32-bit values from a
+// seed that differs in every process (mixed with the entropy source where
+// there is one), safe to call from several threads.
+class SeededRandom {
+ public:
+  explicit SeededRandom(uint32_t processSeed);
+  uint32_t next();
+
+ private:
+  struct State;
+  std::shared_ptr<State> state_;
+};
+
 // The Env the library uses: the operating system's unless a test installed
 // another.
 Env& env();

@@ -11,8 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <mutex>
-#include <random>
 
 #include "platform/env.h"
 
@@ -309,29 +307,11 @@ class PosixEnv final : public Env {
     return t;
   }
 
-  uint32_t random() override {
-    std::lock_guard<std::mutex> hold(rngMutex_);
-    return static_cast<uint32_t>(rng_());
-  }
+  uint32_t random() override { return rng_.next(); }
 
  private:
-  std::mutex rngMutex_;
-  // Full 32-bit values, seeded differently in every process.
-  std::mt19937 rng_{seed()};
-
-  static uint32_t seed() {
-    uint32_t s = static_cast<uint32_t>(std::time(nullptr)) ^ (static_cast<uint32_t>(::getpid()) << 16);
-    try {
-      std::random_device device;
-      s ^= device();
-    } catch (...) {
-      // No entropy source: the clock and the process id still differ.
-    }
-    return s;
-  }
+  SeededRandom rng_{static_cast<uint32_t>(std::time(nullptr)) ^ (static_cast<uint32_t>(::getpid()) << 16)};
 };
-
-Env* g_override = nullptr;
 
 }  // namespace
 
@@ -341,13 +321,5 @@ Env& posixEnv() {
 }
 
 Env& systemEnv() { return posixEnv(); }
-
-Env& env() { return g_override ? *g_override : posixEnv(); }
-
-Env* setEnvForTesting(Env* replacement) {
-  Env* previous = g_override;
-  g_override = replacement;
-  return previous;
-}
 
 }  // namespace vesk::platform

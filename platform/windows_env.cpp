@@ -7,8 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <mutex>
-#include <random>
 
 #include "platform/env.h"
 
@@ -335,42 +333,17 @@ class WindowsEnv final : public Env {
     return t;
   }
 
-  uint32_t random() override {
-    std::lock_guard<std::mutex> hold(rngMutex_);
-    return static_cast<uint32_t>(rng_());
-  }
+  uint32_t random() override { return rng_.next(); }
 
  private:
-  std::mutex rngMutex_;
-  std::mt19937 rng_{seed()};
-
-  static uint32_t seed() {
-    uint32_t s = static_cast<uint32_t>(::GetTickCount64()) ^ (static_cast<uint32_t>(::GetCurrentProcessId()) << 16);
-    try {
-      std::random_device device;
-      s ^= device();
-    } catch (...) {
-      // No entropy source: the tick count and the process id still differ.
-    }
-    return s;
-  }
+  SeededRandom rng_{static_cast<uint32_t>(::GetTickCount64()) ^ (static_cast<uint32_t>(::GetCurrentProcessId()) << 16)};
 };
-
-Env* g_override = nullptr;
 
 }  // namespace
 
 Env& systemEnv() {
   static WindowsEnv instance;
   return instance;
-}
-
-Env& env() { return g_override ? *g_override : systemEnv(); }
-
-Env* setEnvForTesting(Env* replacement) {
-  Env* previous = g_override;
-  g_override = replacement;
-  return previous;
 }
 
 }  // namespace vesk::platform
