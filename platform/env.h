@@ -112,6 +112,18 @@ Env& systemEnv();
 Env& posixEnv();
 #endif
 
+// The reproducible-builds convention: when this environment variable holds a
+// decimal number of seconds since 1970, nowUtc reports that time instead of
+// the clock's. It is read at each call.
+constexpr const char* kSourceDateEpoch = "SOURCE_DATE_EPOCH";
+// Parses its value: digits only, at most 9999-12-31 23:59:59; false otherwise.
+bool parseSourceDateEpoch(const std::string& text, uint64_t* seconds);
+// Seconds since 1970 as a UTC calendar time.
+UtcTime utcFromEpoch(uint64_t seconds);
+// The time SOURCE_DATE_EPOCH names, as e.getEnv sees it; false when it is
+// unset or not a valid number.
+bool sourceDateEpochTime(Env& e, UtcTime* out);
+
 // The separator the library appends, and whether c counts as one.
 #if defined(_WIN32)
 constexpr char kSeparator = '\\';

@@ -235,6 +235,9 @@ UtcTime FaultEnv::nowUtc() {
     std::lock_guard<std::mutex> hold(state_->mutex);
     if (state_->haveNow) return state_->now;
   }
+  // A SOURCE_DATE_EPOCH set on this Env counts as the base Env's would.
+  UtcTime fixed;
+  if (sourceDateEpochTime(*this, &fixed)) return fixed;
   return base_->nowUtc();
 }
 

@@ -294,6 +294,8 @@ class PosixEnv final : public Env {
   }
 
   UtcTime nowUtc() override {
+    UtcTime fixed;
+    if (sourceDateEpochTime(*this, &fixed)) return fixed;
     std::time_t now = std::time(nullptr);
     struct tm tm;
     ::gmtime_r(&now, &tm);

@@ -321,6 +321,8 @@ class WindowsEnv final : public Env {
   }
 
   UtcTime nowUtc() override {
+    UtcTime fixed;
+    if (sourceDateEpochTime(*this, &fixed)) return fixed;
     SYSTEMTIME st;
     ::GetSystemTime(&st);
     UtcTime t;
