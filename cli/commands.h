@@ -1,0 +1,13 @@
+// The subcommands of vesk, each in its own file.
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+namespace vesk::cli {
+
+// Each adds its subcommand to `app`; the callback runs it and sets the exit
+// status through `status`.
+void addInfo(CLI::App& app, int& status);
+void addTransfer(CLI::App& app, int& status);  // export, import
+
+}  // namespace vesk::cli

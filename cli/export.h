@@ -1,0 +1,25 @@
+// Export: everything a language file holds, as the JSON that
+// cli/schema/vesk-resource.schema.json describes. Records are read one at a
+// time through the public functions and written as they are read.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "cli/json_out.h"
+#include "cli/resource_file.h"
+
+namespace vesk::cli {
+
+// Writes the export of `path` to `out`; throws CliError naming the file.
+void exportFile(const std::string& path, FILE* out);
+
+// The header members shared by every kind.
+void writeHeader(JsonOut& j, Kind k, const Header& h);
+// The records of a language file (export_language.cpp).
+void writeLanguageBody(JsonOut& j, const std::string& path, FileInfo* h);
+
+// The JSON format's own version, the first member of every export.
+constexpr unsigned kJsonFormat = 1;
+
+}  // namespace vesk::cli

@@ -1,0 +1,284 @@
+#include "cli/json_stream.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <rapidjson/error/en.h>
+#include <rapidjson/filereadstream.h>
+#include <rapidjson/memorystream.h>
+#include <rapidjson/reader.h>
+#include <rapidjson/schema.h>
+#include <rapidjson/stringbuffer.h>
+
+namespace vesk::cli {
+namespace {
+
+using rapidjson::SizeType;
+using rapidjson::Value;
+
+// Deeper than anything the schema allows; the validator refuses far earlier,
+// this only keeps the builder's own stack bounded whatever happens.
+constexpr size_t kMaxDepth = 64;
+
+// The names of the record arrays that are streamed.
+bool isRecordArray(const std::string& key) { return key == "strings"; }
+
+class Builder {
+ public:
+  explicit Builder(RecordSink& sink) : sink_(sink) { top_.SetObject(); }
+
+  bool Null() { return scalar(Value()); }
+  bool Bool(bool b) { return scalar(Value(b)); }
+  bool Int(int i) { return scalar(Value(i)); }
+  bool Uint(unsigned u) { return scalar(Value(u)); }
+  bool Int64(int64_t i) { return scalar(Value(i)); }
+  bool Uint64(uint64_t u) { return scalar(Value(u)); }
+  bool Double(double d) { return scalar(Value(d)); }
+  bool RawNumber(const char*, SizeType, bool) { return fail("numbers are not read raw"); }
+  bool String(const char* s, SizeType n, bool) { return scalar(Value(s, n, alloc())); }
+  bool StartObject() { return open(Value(rapidjson::kObjectType)); }
+  bool StartArray() { return open(Value(rapidjson::kArrayType)); }
+  bool Key(const char* s, SizeType n, bool) {
+    Frame& f = frames_.back();
+    f.key.assign(s, n);
+    const Value& obj = f.depth0 ? top_ : f.value;
+    if (obj.FindMember(Value(rapidjson::StringRef(s, n))) != obj.MemberEnd() || (f.depth0 && seenRecordArray(f.key)))
+      return fail("duplicate key \"" + f.key + "\"");
+    return true;
+  }
+  bool EndObject(SizeType) { return close(); }
+  bool EndArray(SizeType) { return close(); }
+
+  std::string path() const {
+    std::string p = "$";
+    for (const Frame& f : frames_) {
+      if (f.value.IsArray()) {
+        p += "[" + std::to_string(f.count) + "]";
+      } else if (!f.key.empty()) {
+        p += "." + f.key;
+      }
+    }
+    return p;
+  }
+  const JsonFault& fault() const { return fault_; }
+  bool failed() const { return failed_; }
+  void setFault(const JsonFault& f) {
+    fault_ = f;
+    failed_ = true;
+  }
+
+ private:
+  struct Frame {
+    Value value;
+    std::string key;   // the current member's name, in an object
+    size_t count = 0;  // elements so far, in an array
+    bool depth0 = false;
+    bool records = false;  // a streamed record array
+  };
+
+  rapidjson::MemoryPoolAllocator<>& alloc() { return inRecord() ? recordAlloc_ : top_.GetAllocator(); }
+  bool inRecord() const { return recordDepth_ != 0 && frames_.size() > recordDepth_; }
+  bool seenRecordArray(const std::string& key) const {
+    for (const std::string& s : recordArrays_)
+      if (s == key) return true;
+    return false;
+  }
+
+  bool fail(const std::string& message) {
+    if (!failed_) setFault({path(), message});
+    return false;
+  }
+
+  bool open(Value v) {
+    if (frames_.size() >= kMaxDepth) return fail("nesting too deep");
+    Frame f;
+    if (frames_.empty()) {
+      f.depth0 = true;  // the top-level object lives in top_
+      f.value.SetObject();
+      frames_.push_back(std::move(f));
+      return true;
+    }
+    Frame& parent = frames_.back();
+    if (parent.depth0 && v.IsArray() && isRecordArray(parent.key)) {
+      f.records = true;
+      recordDepth_ = frames_.size() + 1;
+      recordArrays_.push_back(parent.key);
+      try {
+        sink_.beginRecords(parent.key, top_);
+      } catch (const JsonFault& jf) {
+        setFault(jf);
+        return false;
+      }
+    }
+    f.value = std::move(v);
+    frames_.push_back(std::move(f));
+    return true;
+  }
+
+  bool close() {
+    Frame f = std::move(frames_.back());
+    frames_.pop_back();
+    if (f.depth0) {
+      try {
+        sink_.end(top_);
+      } catch (const JsonFault& jf) {
+        setFault(jf);
+        return false;
+      }
+      return true;
+    }
+    if (f.records) {
+      recordDepth_ = 0;
+      return true;
+    }
+    return add(std::move(f.value));
+  }
+
+  bool scalar(Value v) {
+    if (frames_.empty()) return fail("the document must be an object");
+    return add(std::move(v));
+  }
+
+  bool add(Value v) {
+    Frame& parent = frames_.back();
+    if (parent.records) {
+      const std::string where = path();
+      const size_t position = parent.count++;
+      try {
+        sink_.record(where, position, v);
+      } catch (const JsonFault& jf) {
+        setFault(jf);
+        return false;
+      }
+      v.SetNull();
+      recordAlloc_.Clear();
+      return true;
+    }
+    if (parent.value.IsArray()) {
+      parent.value.PushBack(v, alloc());
+      parent.count++;
+    } else {
+      Value& obj = parent.depth0 ? top_ : parent.value;
+      obj.AddMember(Value(parent.key.c_str(), static_cast<SizeType>(parent.key.size()), alloc()), v, alloc());
+    }
+    return true;
+  }
+
+  RecordSink& sink_;
+  rapidjson::Document top_;
+  rapidjson::MemoryPoolAllocator<> recordAlloc_;
+  std::vector<Frame> frames_;
+  std::vector<std::string> recordArrays_;
+  size_t recordDepth_ = 0;
+  JsonFault fault_;
+  bool failed_ = false;
+};
+
+// The validator's output handler. Validators of sub-schemas (oneOf,
+// dependencies) forward to a default-made one, which forwards nothing.
+class Forward {
+ public:
+  Forward() = default;
+  explicit Forward(Builder* b) : b_(b) {}
+  bool Null() { return !b_ || b_->Null(); }
+  bool Bool(bool v) { return !b_ || b_->Bool(v); }
+  bool Int(int v) { return !b_ || b_->Int(v); }
+  bool Uint(unsigned v) { return !b_ || b_->Uint(v); }
+  bool Int64(int64_t v) { return !b_ || b_->Int64(v); }
+  bool Uint64(uint64_t v) { return !b_ || b_->Uint64(v); }
+  bool Double(double v) { return !b_ || b_->Double(v); }
+  bool RawNumber(const char* s, SizeType n, bool c) { return !b_ || b_->RawNumber(s, n, c); }
+  bool String(const char* s, SizeType n, bool c) { return !b_ || b_->String(s, n, c); }
+  bool StartObject() { return !b_ || b_->StartObject(); }
+  bool Key(const char* s, SizeType n, bool c) { return !b_ || b_->Key(s, n, c); }
+  bool EndObject(SizeType n) { return !b_ || b_->EndObject(n); }
+  bool StartArray() { return !b_ || b_->StartArray(); }
+  bool EndArray(SizeType n) { return !b_ || b_->EndArray(n); }
+
+ private:
+  Builder* b_ = nullptr;
+};
+
+// "/strings/3/text" as "$.strings[3].text".
+std::string jsonPath(const std::string& pointer) {
+  std::string out = "$";
+  size_t i = 0;
+  while (i < pointer.size()) {
+    size_t j = pointer.find('/', i + 1);
+    if (j == std::string::npos) j = pointer.size();
+    const std::string token = pointer.substr(i + 1, j - i - 1);
+    const bool numeric = !token.empty() && token.find_first_not_of("0123456789") == std::string::npos;
+    out += numeric ? "[" + token + "]" : "." + token;
+    i = j;
+  }
+  return out;
+}
+
+// A sentence for the schema keyword that refused a value.
+std::string schemaMessage(const std::string& keyword) {
+  static const std::pair<const char*, const char*> kWords[] = {
+      {"type", "has the wrong type"},
+      {"maximum", "is too large"},
+      {"minimum", "is too small"},
+      {"maxLength", "is too long"},
+      {"maxItems", "has too many elements"},
+      {"required", "lacks a required member"},
+      {"additionalProperties", "holds a member that does not belong there"},
+      {"enum", "is not one of the allowed values"},
+      {"pattern", "does not have the required form"},
+      {"oneOf", "does not match exactly one of the allowed forms"},
+      {"dependencies", "does not go with the file's kind or lacks a member that must come with it"},
+  };
+  for (const auto& [word, text] : kWords)
+    if (keyword == word) return std::string(text) + " (schema: \"" + keyword + "\")";
+  return "breaks the schema (\"" + keyword + "\")";
+}
+
+const rapidjson::SchemaDocument& schema() {
+  static const rapidjson::SchemaDocument* doc = [] {
+    rapidjson::Document d;
+    d.Parse(kResourceSchema);
+    return new rapidjson::SchemaDocument(d);
+  }();
+  return *doc;
+}
+
+template <typename Stream>
+bool readStream(Stream& is, RecordSink& sink, JsonFault* fault) {
+  Builder builder(sink);
+  Forward forward(&builder);
+  rapidjson::GenericSchemaValidator<rapidjson::SchemaDocument, Forward> validator(schema(), forward);
+  rapidjson::Reader reader;
+  const rapidjson::ParseResult ok =
+      reader.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag>(is, validator);
+  if (ok) return true;
+  if (builder.failed()) {
+    *fault = builder.fault();
+  } else if (!validator.IsValid()) {
+    rapidjson::StringBuffer where;
+    validator.GetInvalidDocumentPointer().Stringify(where);
+    std::string pointer = where.GetString();
+    if (!pointer.empty() && pointer[0] == '#') pointer.erase(0, 1);
+    *fault = {jsonPath(pointer), schemaMessage(validator.GetInvalidSchemaKeyword())};
+  } else {
+    *fault = {builder.path(), std::string(rapidjson::GetParseError_En(ok.Code())) + " (at byte " +
+                                  std::to_string(ok.Offset()) + ")"};
+  }
+  return false;
+}
+
+}  // namespace
+
+bool readJson(const char* data, size_t n, RecordSink& sink, JsonFault* fault) {
+  rapidjson::MemoryStream is(data, n);
+  return readStream(is, sink, fault);
+}
+
+bool readJsonFile(FILE* f, RecordSink& sink, JsonFault* fault) {
+  char buffer[65536];
+  rapidjson::FileReadStream is(f, buffer, sizeof buffer);
+  return readStream(is, sink, fault);
+}
+
+}  // namespace vesk::cli

@@ -1,0 +1,44 @@
+// A streaming reader for the import JSON. RapidJSON's SAX reader (iterative,
+// so nesting costs no stack) feeds the schema validator, which forwards each
+// event to a small builder. The builder keeps the top-level members as a
+// document, but hands each element of a record array to a sink as soon as it
+// is complete and then forgets it, so memory stays bounded by the largest
+// record, not by the file.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include <rapidjson/document.h>
+
+namespace vesk::cli {
+
+// What a failed import reports: "$.strings[3].text: what is wrong".
+struct JsonFault {
+  std::string path;
+  std::string message;
+};
+
+class RecordSink {
+ public:
+  virtual ~RecordSink() = default;
+  // The record array named `member` starts; `top` holds the top-level
+  // members read so far.
+  virtual void beginRecords(const std::string& member, const rapidjson::Value& top) = 0;
+  // One complete element of it, at `path`.
+  virtual void record(const std::string& path, size_t position, const rapidjson::Value& element) = 0;
+  // The document ended; `top` holds every top-level member except the
+  // record arrays.
+  virtual void end(const rapidjson::Value& top) = 0;
+};
+
+// Parses and validates `data` against the tool's schema, feeding `sink`.
+// The sink reports its own faults by throwing JsonFault. Returns false and
+// fills `fault` on the first problem of any kind.
+bool readJson(const char* data, size_t n, RecordSink& sink, JsonFault* fault);
+bool readJsonFile(FILE* f, RecordSink& sink, JsonFault* fault);
+
+// The schema text kept in the repository, built into the tool.
+extern const char kResourceSchema[];
+
+}  // namespace vesk::cli
