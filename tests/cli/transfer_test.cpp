@@ -1,0 +1,221 @@
+// export and import: lossless round trips for every language format, the
+// same bytes from the same JSON, and refusals that name the JSON path and
+// leave no output behind.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "api/veskap32.h"
+#include "tests/cli/cli_runner.h"
+#include "tests/support/lang_fixture.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using vesk::test::readFileBytes;
+using vesk::test::ToolRun;
+using vesk::test::TempDir;
+using vesk::test::vesk;
+using vesk::test::writeFileBytes;
+
+// Texts that exercise the 8-bit mapping and JSON escapes.
+const std::vector<std::string> kTexts = {
+    "Temperatur", "Gr\xF6\xDF" "e \xB0" "C", "quote \" back\\slash\ttab\r\nline", "\x01\x7F\xFF", "", std::string(300, 'x')};
+
+// A language file of `format` holding kTexts, with slot 3 emptied where the
+// format allows it.
+void makeSample(const std::string& path, uint32_t format) {
+  ASSERT_EQ(vesk::test::makeLangFile(path, format, kTexts), VeskOk);
+  if (format < 3) return;
+  FileInfo* h = nullptr;
+  ASSERT_EQ(VeskEditFile(path.c_str(), VeskFileLanguage, &h), VeskOk);
+  ASSERT_EQ(VeskDeleteResourceString(h, 3), VeskOk);
+  ASSERT_EQ(VeskDeleteResourceString(h, static_cast<uint32_t>(kTexts.size() + 1)), VeskOk);  // a trailing empty slot
+  ASSERT_EQ(VeskSetFileVersion(h, 2, 7, 3, vesk::test::kUserRefId), VeskOk);
+  ASSERT_EQ(VeskCloseFile(h), VeskOk);
+}
+
+// Everything the API reports of a language file, as one comparable text.
+std::string apiView(const std::string& path) {
+  FileInfo* h = nullptr;
+  if (VeskOpenFile(path.c_str(), VeskFileLanguage, 0, 1, &h) != VeskOk) return "unreadable";
+  VeskEnableEmptyEntries(h);
+  std::string v;
+  char d[300], c[300], u[300];
+  uint16_t dl = 300, cl = 300, ul = 300;
+  uint32_t user = 0, di = 0, ci = 0, locale = 0, slots = 0;
+  uint8_t ds = 0, cs = 0, fmaj = 0, fmin = 0, dmin = 0, mo = 0, day = 0, hr = 0, mi = 0, se = 0, scope = 0;
+  uint16_t dmaj = 0, year = 0;
+  uint8_t* ref = nullptr;
+  VeskGetFileHdrInfo(h, &user, d, &dl, c, &cl, u, &ul, &ds, &di, &cs, &ci);
+  VeskGetFileVersion(h, &fmaj, &fmin, &dmaj, &dmin, &year, &mo, &day, &hr, &mi, &se, &scope, &ref);
+  VeskGetLangFileInfo(h, &locale, &slots);
+  v += std::to_string(user) + "|" + d + "|" + c + "|" + u + "|" + std::to_string(ds) + ":" + std::to_string(di) + "|" +
+       std::to_string(cs) + ":" + std::to_string(ci) + "|" + std::to_string(fmaj) + "." + std::to_string(fmin) + "|" +
+       std::to_string(dmaj) + "." + std::to_string(dmin) + "|" + std::to_string(year) + "-" + std::to_string(mo) + "-" +
+       std::to_string(day) + " " + std::to_string(hr) + ":" + std::to_string(mi) + ":" + std::to_string(se) + "|" +
+       std::to_string(scope) + "|" + std::string(reinterpret_cast<char*>(ref), 8) + "|" + std::to_string(locale) + "\n";
+  VeskFreeByteArray(ref);
+  for (uint32_t i = 1; i <= slots; ++i) {
+    ResultCode rc = VeskOk;
+    const std::string s = vesk::test::readString(h, i, &rc);
+    v += std::to_string(i) + (rc == VeskErrEmptyRecord ? " empty" : " = " + s) + "\n";
+  }
+  VeskCloseFile(h);
+  return v;
+}
+
+class CliTransfer : public ::testing::TestWithParam<uint32_t> {
+ protected:
+  TempDir dir_;
+};
+
+TEST_P(CliTransfer, ExportImportExportIsByteIdenticalAndReadsBackTheSame) {
+  const std::string original = dir_.file("orig.res");
+  makeSample(original, GetParam());
+  ToolRun first = vesk(dir_.path(), "export orig.res -o first.json");
+  ASSERT_EQ(first.status, 0) << first.err;
+  const std::string json = readFileBytes(dir_.file("first.json"));
+  std::string why;
+  EXPECT_TRUE(vesk::test::matchesSchema(json, &why)) << why;
+
+  ToolRun imp = vesk(dir_.path(), "import first.json -o copy.res");
+  ASSERT_EQ(imp.status, 0) << imp.err;
+  ToolRun second = vesk(dir_.path(), "export copy.res");
+  ASSERT_EQ(second.status, 0) << second.err;
+  EXPECT_EQ(second.out, json);
+  EXPECT_EQ(apiView(dir_.file("copy.res")), apiView(original));
+  EXPECT_NE(json.find("\"text\":\"Gr\xC3\xB6\xC3\x9F" "e \xC2\xB0" "C\""), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFormat, CliTransfer, ::testing::Values(1u, 2u, 3u));
+
+class CliImport : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    makeSample(dir_.file("orig.res"), 3);
+    ToolRun r = vesk(dir_.path(), "export orig.res -o good.json");
+    ASSERT_EQ(r.status, 0) << r.err;
+    good_ = readFileBytes(dir_.file("good.json"));
+  }
+  // The good export with the first `from` replaced by `to`.
+  std::string edited(const std::string& from, const std::string& to) const {
+    std::string s = good_;
+    const size_t at = s.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) s.replace(at, from.size(), to);
+    return s;
+  }
+  TempDir dir_;
+  std::string good_;
+};
+
+TEST_F(CliImport, TheSameJsonBuildsTheSameBytesWhateverTheClock) {
+  ASSERT_EQ(vesk(dir_.path(), "import good.json -o a.res").status, 0);
+  ASSERT_EQ(vesk(dir_.path(), "import good.json -o b.res", "SOURCE_DATE_EPOCH=86400").status, 0);
+  EXPECT_EQ(readFileBytes(dir_.file("a.res")), readFileBytes(dir_.file("b.res")));
+  EXPECT_EQ(vesk(dir_.path(), "export a.res").out, good_);
+}
+
+TEST_F(CliImport, NeverOverwritesWithoutForce) {
+  writeFileBytes(dir_.file("out.res"), "keep");
+  ToolRun r = vesk(dir_.path(), "import good.json -o out.res");
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.err.find("out.res"), std::string::npos) << r.err;
+  EXPECT_EQ(readFileBytes(dir_.file("out.res")), "keep");
+
+  // A refused import with --force leaves the old file as it was.
+  writeFileBytes(dir_.file("bad.json"), edited("\"minor\": 7", "\"minor\": 700"));
+  EXPECT_NE(vesk(dir_.path(), "import bad.json -o out.res --force").status, 0);
+  EXPECT_EQ(readFileBytes(dir_.file("out.res")), "keep");
+
+  ASSERT_EQ(vesk(dir_.path(), "import good.json -o out.res --force").status, 0);
+  EXPECT_EQ(vesk(dir_.path(), "export out.res").out, good_);
+}
+
+struct BadJson {
+  const char* what;
+  std::string from, to;  // replaced in the good export
+  const char* path;      // expected in the message
+};
+
+TEST_F(CliImport, RefusesBadJsonWithItsPathAndWritesNothing) {
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  const std::vector<BadJson> cases = {
+      {"wrong type", "\"scope\": 3", "\"scope\": \"3\"", "$.scope"},
+      {"huge number", "\"scope\": 3", "\"scope\": 123456789012345678901234567890", "$.scope"},
+      {"fraction", "\"scope\": 3", "\"scope\": 3.5", "$.scope"},
+      {"deep nesting", "\"scope\": 3", "\"scope\": " + deep, "$.scope"},
+      {"duplicate key", "\"scope\": 3,", "\"scope\": 3, \"scope\": 3,", "$.scope"},
+      {"duplicate record array", "\"strings\": [", "\"strings\": [], \"strings\": [", "$.strings"},
+      {"unknown member", "\"scope\": 3,", "\"scope\": 3, \"colour\": 1,", "$.colour"},
+      {"text too long", "\"text\":\"\"", "\"text\":\"" + std::string(65531, 'a') + "\"", "$.strings[4].text"},
+      {"beyond 8 bits", "\"text\":\"Temperatur\"", "\"text\":\"\\u20AC\"", "$.strings[0].text"},
+      {"NUL in a text", "\"text\":\"Temperatur\"", "\"text\":\"a\\u0000b\"", "$.strings[0].text"},
+      {"invalid UTF-8", "\"text\":\"Temperatur\"", "\"text\":\"\xC3\x28\"", "$.strings[0]"},
+      {"slot out of order", "{\"index\":2,", "{\"index\":9,", "$.strings[1].index"},
+      {"text and empty", "\"empty\":true}", "\"empty\":true,\"text\":\"x\"}", "$.strings[2]"},
+      {"kind", "\"kind\": \"language\"", "\"kind\": \"catalog\"", "$.kind"},
+      {"format out of range", "\"major\": 3", "\"major\": 4", "$.format.major"},
+      {"minor format", "\"minor\": 0", "\"minor\": 1", "$.format.minor"},
+      {"records before the format", "\"format\": {", "\"strings\": [], \"format\": {", "$"},
+      {"description", "Data version 2.07", "Data version 2.08", "$.description"},
+      {"creator", "This file was created", "This file was made", "$.creator"},
+      {"impossible date", "\"time_stamp\": \"", "\"time_stamp\": \"", "$.time_stamp"},
+      {"scope of a user file", "\"scope\": 3", "\"scope\": 0", "$.scope"},
+      {"standard without permission", "\"standard\": false", "\"standard\": true", "$.standard"},
+      {"reference ID", "\"ref_id\": \"", "\"ref_id\": \"X", "$.ref_id"},
+      {"truncated", "\"strings\": [", "\"strings\": [{\"index\":1,", "$.strings[0]"},
+  };
+  for (const BadJson& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string text = edited(c.from, c.to);
+    if (std::string(c.what) == "impossible date") {
+      const size_t at = text.find("\"time_stamp\": \"");
+      text.replace(at + 15, 10, "2025-02-29");
+    }
+    if (std::string(c.what) == "truncated") text.resize(text.find("[{\"index\":1,") + 12);
+    writeFileBytes(dir_.file("bad.json"), text);
+    ToolRun r = vesk(dir_.path(), "import bad.json -o out.res");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(std::string("bad.json: ") + c.path), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;  // one line
+    EXPECT_EQ(readFileBytes(dir_.file("out.res")), "");
+    EXPECT_EQ(vesk(dir_.path(), "export out.res").status, 2);  // nothing, not even a temporary file
+  }
+}
+
+TEST_F(CliImport, EmptySlotsNeedFormatThree) {
+  writeFileBytes(dir_.file("bad.json"), edited("\"major\": 3", "\"major\": 2"));
+  ToolRun r = vesk(dir_.path(), "import bad.json -o out.res");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("$.strings[2]: empty slots need format 3"), std::string::npos) << r.err;
+}
+
+TEST(CliStandardFile, ASuperUserRoundTripsAStandardFile) {
+  TempDir dir;
+  const std::string reg = vesk::test::superUserRegistry(dir.path());
+  FileInfo* h = nullptr;
+  ::setenv("VESKAP32_REGISTRY", reg.c_str(), 1);
+  ASSERT_EQ(VeskEditFileVer(dir.file("standard.res").c_str(), VeskFileLanguage, 3, &h), VeskErrNewFile);
+  ASSERT_EQ(VeskSetFileHdrInfo(h, "Std", nullptr, nullptr, "", 0, 0, 0, 0), VeskOk);
+  const uint8_t zero[8] = {};
+  ASSERT_EQ(VeskSetFileVersion(h, 1, 0, 0, zero), VeskOk);
+  ASSERT_EQ(VeskSetLangFileInfo(h, 0x656E7500), VeskOk);
+  ASSERT_EQ(VeskSetASCIIResource(h, 0, 1, "standard text", nullptr), VeskOk);
+  ASSERT_EQ(VeskCloseFile(h), VeskOk);
+  ::unsetenv("VESKAP32_REGISTRY");
+
+  const std::string env = "VESKAP32_REGISTRY='" + reg + "'";
+  ToolRun ex = vesk(dir.path(), "export standard.res -o std.json");
+  ASSERT_EQ(ex.status, 0) << ex.err;
+  EXPECT_NE(readFileBytes(dir.file("std.json")).find("\"standard\": true"), std::string::npos);
+  ToolRun refused = vesk(dir.path(), "import std.json -o standard.copy.res");
+  EXPECT_NE(refused.err.find("$.standard"), std::string::npos) << refused.err;
+  ToolRun imp = vesk(dir.path(), "import std.json -o standard.copy.res", env);
+  ASSERT_EQ(imp.status, 0) << imp.err;
+  EXPECT_EQ(vesk(dir.path(), "export standard.copy.res").out, readFileBytes(dir.file("std.json")));
+}
+
+}  // namespace
