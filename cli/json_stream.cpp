@@ -200,6 +200,36 @@ class Forward {
   Builder* b_ = nullptr;
 };
 
+// In front of the validator: the form has no fractional numbers, so a number
+// that is not an integer of 64 bits (a fraction, an exponent, a huge value) is
+// refused here, before the validator or the builder converts it.
+template <typename Next>
+class IntegersOnly {
+ public:
+  IntegersOnly(Next& next, Builder& builder) : next_(next), builder_(builder) {}
+  bool Null() { return next_.Null(); }
+  bool Bool(bool v) { return next_.Bool(v); }
+  bool Int(int v) { return next_.Int(v); }
+  bool Uint(unsigned v) { return next_.Uint(v); }
+  bool Int64(int64_t v) { return next_.Int64(v); }
+  bool Uint64(uint64_t v) { return next_.Uint64(v); }
+  bool Double(double) {
+    builder_.setFault({builder_.path(), "must be an integer in the allowed range"});
+    return false;
+  }
+  bool RawNumber(const char* s, SizeType n, bool c) { return next_.RawNumber(s, n, c); }
+  bool String(const char* s, SizeType n, bool c) { return next_.String(s, n, c); }
+  bool StartObject() { return next_.StartObject(); }
+  bool Key(const char* s, SizeType n, bool c) { return next_.Key(s, n, c); }
+  bool EndObject(SizeType n) { return next_.EndObject(n); }
+  bool StartArray() { return next_.StartArray(); }
+  bool EndArray(SizeType n) { return next_.EndArray(n); }
+
+ private:
+  Next& next_;
+  Builder& builder_;
+};
+
 // "/strings/3/text" as "$.strings[3].text".
 std::string jsonPath(const std::string& pointer) {
   std::string out = "$";
@@ -235,23 +265,28 @@ std::string schemaMessage(const std::string& keyword) {
   return "breaks the schema (\"" + keyword + "\")";
 }
 
+// The schema's source document must outlive the compiled schema, which keeps
+// pointers into it; both live until the process ends.
 const rapidjson::SchemaDocument& schema() {
-  static const rapidjson::SchemaDocument* doc = [] {
+  static const rapidjson::Document source = [] {
     rapidjson::Document d;
     d.Parse(kResourceSchema);
-    return new rapidjson::SchemaDocument(d);
+    return d;
   }();
-  return *doc;
+  static const rapidjson::SchemaDocument compiled(source);
+  return compiled;
 }
 
 template <typename Stream>
 bool readStream(Stream& is, RecordSink& sink, JsonFault* fault) {
   Builder builder(sink);
   Forward forward(&builder);
-  rapidjson::GenericSchemaValidator<rapidjson::SchemaDocument, Forward> validator(schema(), forward);
+  using Validator = rapidjson::GenericSchemaValidator<rapidjson::SchemaDocument, Forward>;
+  Validator validator(schema(), forward);
+  IntegersOnly<Validator> guard(validator, builder);
   rapidjson::Reader reader;
   const rapidjson::ParseResult ok =
-      reader.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag>(is, validator);
+      reader.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag>(is, guard);
   if (ok) return true;
   if (builder.failed()) {
     *fault = builder.fault();
