@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "cli/export.h"
+#include "cli/output.h"
 
 namespace vesk::cli {
 
@@ -21,26 +22,26 @@ void writeLanguageBody(JsonOut& j, const std::string& path, FileInfo* h) {
   j.w().EndObject();
   j.key("strings");
   j.w().StartArray();
+  j.beginRecords(4);
   std::vector<char> buf(65536);
   for (uint32_t i = 1; i <= slots; ++i) {
     uint16_t len = 65535;
     rc = VeskGetResourceString(h, i, buf.data(), &len);
-    auto& line = j.line();
-    line.StartObject();
-    line.Key("index");
-    line.Uint(i);
+    if (rc != VeskOk && rc != VeskErrEmptyRecord) throw CliError(libraryFailure(path, "record " + std::to_string(i), rc));
+    std::string& r = j.record();
+    r.append("{\"index\":");
+    j.appendUint(i);
     if (rc == VeskErrEmptyRecord) {
-      line.Key("empty");
-      line.Bool(true);
-    } else if (rc == VeskOk) {
-      line.Key("text");
-      j.lineText(buf.data(), len - 1u);
+      r.append(",\"empty\":true}");
     } else {
-      throw CliError(libraryFailure(path, "record " + std::to_string(i), rc));
+      r.append(",\"text\":");
+      j.appendText(buf.data(), len - 1u);
+      r.push_back('}');
     }
-    line.EndObject();
-    j.endLine();
+    j.endRecord();
+    if (i % 65536 == 0) progress("exporting " + path + ": " + std::to_string(i) + " of " + std::to_string(slots));
   }
+  j.endRecords();
   j.w().EndArray();
 }
 

@@ -26,14 +26,14 @@ class ImportBuilder final : public RecordSink {
       throw JsonFault{"$." + memberName, std::string("does not belong in a ") + kindName(kind_) + " file"};
   }
 
-  void record(const std::string& path, size_t position, const rapidjson::Value& element) override {
-    LanguageImport::record(handle_.get(), path, position, element);
+  void record(const RecordPath& at, const rapidjson::Value& element) override {
+    language_.record(handle_.get(), at, element);
   }
 
   void end(const rapidjson::Value& top) override {
     create(top);
     applyHeader(top, kind_, handle_.get());
-    if (kind_ == Kind::Language) LanguageImport::finish(handle_.get(), top);
+    if (kind_ == Kind::Language) language_.finish(handle_.get(), top);
     const ResultCode rc = handle_.close();
     if (rc != VeskOk) libraryFault("$", "cannot close the file", rc);
     closed_ = true;
@@ -50,6 +50,7 @@ class ImportBuilder final : public RecordSink {
   }
 
   std::string tmpPath_;
+  LanguageImport language_;
   Handle handle_;
   Kind kind_ = Kind::Unknown;
   bool closed_ = false;

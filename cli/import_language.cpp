@@ -5,18 +5,23 @@
 
 namespace vesk::cli {
 
-void LanguageImport::record(FileInfo* h, const std::string& path, size_t position, const rapidjson::Value& e) {
-  const uint32_t index = static_cast<uint32_t>(uintMember(e, "index", path, 0xFFFFFF));
-  if (index != position + 1) throw JsonFault{path + ".index", "must be " + std::to_string(position + 1) + ": slots are listed in order"};
+void LanguageImport::record(FileInfo* h, const RecordPath& at, const rapidjson::Value& e) {
+  const uint32_t index = e["index"].GetUint();
+  if (index != at.position + 1)
+    throw JsonFault{at.str() + ".index", "must be " + std::to_string(at.position + 1) + ": slots are listed in order"};
+  const bool empty = e.HasMember("empty");
+  if (empty == e.HasMember("text")) throw JsonFault{at.str(), "must hold either \"text\" or \"empty\""};
   ResultCode rc;
-  if (e.HasMember("empty")) {
+  if (empty) {
     rc = VeskDeleteResourceString(h, index);
-    if (rc == VeskErrFormatVersion) throw JsonFault{path, "empty slots need format 3: " + errorText(rc)};
+    if (rc == VeskErrFormatVersion) throw JsonFault{at.str(), "empty slots need format 3: " + errorText(rc)};
   } else {
-    const std::string text = textMember(e, "text", path);
-    rc = VeskSetASCIIResource(h, 0, index, text.c_str(), nullptr);
+    const rapidjson::Value& t = e["text"];
+    if (!utf8ToLatin1(t.GetString(), t.GetStringLength(), &text_))
+      throw JsonFault{at.str() + ".text", "must be a text of characters U+0001 to U+00FF"};
+    rc = VeskSetASCIIResource(h, 0, index, text_.c_str(), nullptr);
   }
-  if (rc != VeskOk) libraryFault(path, "cannot store the string", rc);
+  if (rc != VeskOk) libraryFault(at.str(), "cannot store the string", rc);
 }
 
 void LanguageImport::finish(FileInfo* h, const rapidjson::Value& top) {

@@ -4,9 +4,13 @@
 
 namespace vesk::cli {
 
-struct LanguageImport {
-  static void record(FileInfo* h, const std::string& path, size_t position, const rapidjson::Value& element);
-  static void finish(FileInfo* h, const rapidjson::Value& top);
+class LanguageImport {
+ public:
+  void record(FileInfo* h, const RecordPath& at, const rapidjson::Value& element);
+  void finish(FileInfo* h, const rapidjson::Value& top);
+
+ private:
+  std::string text_;  // reused for every record
 };
 
 }  // namespace vesk::cli

@@ -8,14 +8,14 @@
 
 #include <rapidjson/filewritestream.h>
 #include <rapidjson/prettywriter.h>
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
 
 namespace vesk::cli {
 
 class JsonOut {
  public:
-  explicit JsonOut(FILE* f) : stream_(f, buffer_, sizeof buffer_), writer_(stream_) { writer_.SetIndent(' ', 2); }
+  explicit JsonOut(FILE* f) : file_(f), stream_(f, buffer_, sizeof buffer_), writer_(stream_) {
+    writer_.SetIndent(' ', 2);
+  }
   ~JsonOut() { stream_.Flush(); }
   JsonOut(const JsonOut&) = delete;
   JsonOut& operator=(const JsonOut&) = delete;
@@ -31,29 +31,32 @@ class JsonOut {
   void field(const char* k, int64_t v) { key(k); writer_.Int64(v); }
   void boolean(const char* k, bool v) { key(k); writer_.Bool(v); }
   void textField(const char* k, const std::string& s) { key(k); text(s); }
-  // A record on one line of its own: line() gives a compact writer; endLine()
-  // puts what it wrote into the document as one value.
-  rapidjson::Writer<rapidjson::StringBuffer>& line() {
-    lineBuffer_.Clear();
-    lineWriter_.Reset(lineBuffer_);
-    return lineWriter_;
-  }
-  void lineText(const char* s, size_t n);
-  void endLine() {
-    writer_.RawValue(lineBuffer_.GetString(), lineBuffer_.GetSize(), rapidjson::kObjectType);
-  }
+  // Long record arrays bypass the writer: after StartArray, beginRecords();
+  // then for each record, append its compact JSON to what record() returns
+  // and call endRecord(); then endRecords() and EndArray. The bytes are those the pretty writer gives
+  // for compact records, one per line, `indent` spaces deep.
+  void beginRecords(unsigned indent);
+  std::string& record();
+  void endRecord();
+  void endRecords();
+  // Appends to record(): a decimal number, a JSON string of an 8-bit text.
+  void appendUint(uint64_t v);
+  void appendText(const char* s, size_t n);
+
   void finish() {
     stream_.Put('\n');
     stream_.Flush();
   }
 
  private:
+  FILE* file_;
   char buffer_[65536];
   rapidjson::FileWriteStream stream_;
   rapidjson::PrettyWriter<rapidjson::FileWriteStream> writer_;
   std::string scratch_;
-  rapidjson::StringBuffer lineBuffer_;
-  rapidjson::Writer<rapidjson::StringBuffer> lineWriter_;
+  std::string raw_;
+  unsigned rawIndent_ = 0;
+  uint64_t rawCount_ = 0;
 };
 
 }  // namespace vesk::cli

@@ -1,5 +1,7 @@
 #include "cli/json_stream.h"
 
+#include "cli/record_schema.h"
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -21,8 +23,9 @@ using rapidjson::Value;
 // this only keeps the builder's own stack bounded whatever happens.
 constexpr size_t kMaxDepth = 64;
 
-// The names of the record arrays that are streamed.
-bool isRecordArray(const std::string& key) { return key == "strings"; }
+// The compiled schema of the elements of a record array (or null).
+const RecordSchema* recordSchema(const std::string& array);
+bool isRecordArray(const std::string& key) { return recordSchema(key) != nullptr; }
 
 class Builder {
  public:
@@ -143,10 +146,15 @@ class Builder {
   bool add(Value v) {
     Frame& parent = frames_.back();
     if (parent.records) {
-      const std::string where = path();
-      const size_t position = parent.count++;
+      const RecordPath at{recordArrays_.back(), parent.count++};
+      std::string member, why;
+      const RecordSchema* schema = recordSchema(at.array);
+      if (schema != nullptr && !schema->check(v, &member, &why)) {
+        setFault({at.str() + (member.empty() ? "" : "." + member), why});
+        return false;
+      }
       try {
-        sink_.record(where, position, v);
+        sink_.record(at, v);
       } catch (const JsonFault& jf) {
         setFault(jf);
         return false;
@@ -198,6 +206,62 @@ class Forward {
 
  private:
   Builder* b_ = nullptr;
+};
+
+// Sends the elements of record arrays past the validator, straight to the
+// builder, which checks each against its compiled record schema; the
+// validator sees each record array as empty. Everything else is validated.
+template <typename Validator>
+class Router {
+ public:
+  Router(Validator& v, Builder& b) : v_(v), b_(b) {}
+  bool Null() { return direct() ? b_.Null() : v_.Null(); }
+  bool Bool(bool x) { return direct() ? b_.Bool(x) : v_.Bool(x); }
+  bool Int(int x) { return direct() ? b_.Int(x) : v_.Int(x); }
+  bool Uint(unsigned x) { return direct() ? b_.Uint(x) : v_.Uint(x); }
+  bool Int64(int64_t x) { return direct() ? b_.Int64(x) : v_.Int64(x); }
+  bool Uint64(uint64_t x) { return direct() ? b_.Uint64(x) : v_.Uint64(x); }
+  bool Double(double x) { return direct() ? b_.Double(x) : v_.Double(x); }
+  bool RawNumber(const char* s, SizeType n, bool c) { return direct() ? b_.RawNumber(s, n, c) : v_.RawNumber(s, n, c); }
+  bool String(const char* s, SizeType n, bool c) { return direct() ? b_.String(s, n, c) : v_.String(s, n, c); }
+  bool Key(const char* s, SizeType n, bool c) {
+    if (direct()) return b_.Key(s, n, c);
+    if (depth_ == 1) topKey_.assign(s, n);
+    return v_.Key(s, n, c);
+  }
+  bool StartObject() {
+    const bool d = direct();
+    ++depth_;
+    return d ? b_.StartObject() : v_.StartObject();
+  }
+  bool EndObject(SizeType n) {
+    --depth_;
+    return direct() ? b_.EndObject(n) : v_.EndObject(n);
+  }
+  bool StartArray() {
+    const bool d = direct();
+    if (!d && depth_ == 1 && recordSchema(topKey_) != nullptr) inRecords_ = true;
+    ++depth_;
+    return d ? b_.StartArray() : v_.StartArray();
+  }
+  bool EndArray(SizeType n) {
+    if (inRecords_ && depth_ == 2) {
+      --depth_;
+      inRecords_ = false;
+      return v_.EndArray(0);
+    }
+    --depth_;
+    return direct() ? b_.EndArray(n) : v_.EndArray(n);
+  }
+
+ private:
+  // Inside a record array, at or below its elements.
+  bool direct() const { return inRecords_ && depth_ >= 2; }
+  Validator& v_;
+  Builder& b_;
+  size_t depth_ = 0;
+  bool inRecords_ = false;
+  std::string topKey_;
 };
 
 // In front of the validator: the form has no fractional numbers, so a number
@@ -267,14 +331,39 @@ std::string schemaMessage(const std::string& keyword) {
 
 // The schema's source document must outlive the compiled schema, which keeps
 // pointers into it; both live until the process ends.
-const rapidjson::SchemaDocument& schema() {
+const rapidjson::Document& schemaSource() {
   static const rapidjson::Document source = [] {
     rapidjson::Document d;
     d.Parse(kResourceSchema);
     return d;
   }();
-  static const rapidjson::SchemaDocument compiled(source);
+  return source;
+}
+
+const rapidjson::SchemaDocument& schema() {
+  static const rapidjson::SchemaDocument compiled(schemaSource());
   return compiled;
+}
+
+// Every top-level array member of the schema with object items is a record
+// array; their item schemas are compiled once.
+const RecordSchema* recordSchema(const std::string& array) {
+  static const std::vector<std::pair<std::string, RecordSchema>>* all = [] {
+    auto* list = new std::vector<std::pair<std::string, RecordSchema>>;
+    const rapidjson::Value& root = schemaSource();
+    const rapidjson::Value& props = root["properties"];
+    for (auto m = props.MemberBegin(); m != props.MemberEnd(); ++m) {
+      auto items = m->value.FindMember("items");
+      if (items == m->value.MemberEnd()) continue;
+      list->emplace_back(m->name.GetString(), RecordSchema());
+      std::string why;
+      if (!list->back().second.compile(items->value, root, &why)) std::abort();  // a schema the tool cannot read
+    }
+    return list;
+  }();
+  for (const auto& [name, s] : *all)
+    if (name == array) return &s;
+  return nullptr;
 }
 
 template <typename Stream>
@@ -283,10 +372,11 @@ bool readStream(Stream& is, RecordSink& sink, JsonFault* fault) {
   Forward forward(&builder);
   using Validator = rapidjson::GenericSchemaValidator<rapidjson::SchemaDocument, Forward>;
   Validator validator(schema(), forward);
-  IntegersOnly<Validator> guard(validator, builder);
+  Router<Validator> router(validator, builder);
+  IntegersOnly<Router<Validator>> guard(router, builder);
   rapidjson::Reader reader;
   const rapidjson::ParseResult ok =
-      reader.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag>(is, guard);
+      reader.Parse<rapidjson::kParseIterativeFlag>(is, guard);
   if (ok) return true;
   if (builder.failed()) {
     *fault = builder.fault();

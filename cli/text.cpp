@@ -26,19 +26,23 @@ void latin1ToUtf8(const char* text, size_t n, std::string* out) {
 }
 
 bool utf8ToLatin1(const char* text, size_t n, std::string* out) {
-  out->clear();
-  out->reserve(n);
-  for (size_t i = 0; i < n; ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c == 0) return false;
-    if (c < 0x80) {
-      out->push_back(static_cast<char>(c));
-    } else if ((c == 0xC2 || c == 0xC3) && i + 1 < n) {
-      out->push_back(static_cast<char>(((c & 0x03) << 6) | (static_cast<unsigned char>(text[++i]) & 0x3F)));
+  out->resize(n);
+  char* o = out->data();
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+  const unsigned char* end = p + n;
+  while (p < end) {
+    const unsigned char c = *p;
+    if (c - 1u < 0x7Fu) {  // 0x01 to 0x7F
+      *o++ = static_cast<char>(c);
+      ++p;
+    } else if ((c == 0xC2 || c == 0xC3) && p + 1 < end && (p[1] & 0xC0) == 0x80) {
+      *o++ = static_cast<char>(((c & 0x03) << 6) | (p[1] & 0x3F));
+      p += 2;
     } else {
-      return false;
+      return false;  // U+0000, above U+00FF, or not UTF-8
     }
   }
+  out->resize(static_cast<size_t>(o - out->data()));
   return true;
 }
 

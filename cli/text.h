@@ -17,7 +17,7 @@ std::string errorText(ResultCode rc);
 // (ISO 8859-1), so every text the files can hold has exactly one JSON form.
 void latin1ToUtf8(const char* text, size_t n, std::string* out);
 // The reverse; false when the text holds a character above U+00FF or U+0000
-// (a file's texts end at their first zero byte). Input must be valid UTF-8.
+// (a file's texts end at their first zero byte) or is not valid UTF-8.
 bool utf8ToLatin1(const char* text, size_t n, std::string* out);
 
 // 8 bytes as 16 upper-case hex digits, and back (false unless exactly 16 hex

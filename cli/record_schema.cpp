@@ -1,0 +1,141 @@
+#include "cli/record_schema.h"
+
+#include <cstring>
+
+namespace vesk::cli {
+namespace {
+
+// Follows "$ref": "#/definitions/<name>" within the same document.
+const rapidjson::Value& resolve(const rapidjson::Value& v, const rapidjson::Value& root) {
+  auto ref = v.FindMember("$ref");
+  if (ref == v.MemberEnd() || !ref->value.IsString()) return v;
+  const char* prefix = "#/definitions/";
+  const char* r = ref->value.GetString();
+  if (std::strncmp(r, prefix, std::strlen(prefix)) != 0) return v;
+  auto defs = root.FindMember("definitions");
+  if (defs == root.MemberEnd()) return v;
+  auto def = defs->value.FindMember(r + std::strlen(prefix));
+  return def == defs->value.MemberEnd() ? v : def->value;
+}
+
+uint64_t codePoints(const char* s, size_t n) {
+  uint64_t count = 0;
+  for (size_t i = 0; i < n; ++i) count += (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80;
+  return count;
+}
+
+}  // namespace
+
+bool RecordSchema::compile(const rapidjson::Value& itemsIn, const rapidjson::Value& root, std::string* why) {
+  const rapidjson::Value& items = resolve(itemsIn, root);
+  for (auto m = items.MemberBegin(); m != items.MemberEnd(); ++m) {
+    const std::string key = m->name.GetString();
+    if (key == "type" && m->value.IsString() && std::strcmp(m->value.GetString(), "object") == 0) continue;
+    if (key == "description") continue;
+    if (key == "additionalProperties" && m->value.IsBool()) {
+      closed_ = !m->value.GetBool();
+      continue;
+    }
+    if (key == "required" && m->value.IsArray()) {
+      for (auto& r : m->value.GetArray()) required_.push_back(r.GetString());
+      continue;
+    }
+    if (key == "properties" && m->value.IsObject()) continue;
+    *why = "record keyword \"" + key + "\"";
+    return false;
+  }
+  auto props = items.FindMember("properties");
+  if (props == items.MemberEnd()) return true;
+  for (auto p = props->value.MemberBegin(); p != props->value.MemberEnd(); ++p) {
+    Property prop;
+    prop.name = p->name.GetString();
+    const rapidjson::Value& s = resolve(p->value, root);
+    for (auto m = s.MemberBegin(); m != s.MemberEnd(); ++m) {
+      const std::string key = m->name.GetString();
+      const rapidjson::Value& v = m->value;
+      if (key == "description") continue;
+      if (key == "type" && v.IsString()) {
+        const std::string t = v.GetString();
+        prop.type = t == "integer" ? Property::Integer : t == "string" ? Property::String
+                  : t == "boolean" ? Property::Boolean : Property::Any;
+        if (prop.type == Property::Any) {
+          *why = "type \"" + t + "\" of \"" + prop.name + "\"";
+          return false;
+        }
+      } else if (key == "minimum" && v.IsInt64()) {
+        prop.hasMin = true;
+        prop.min = v.GetInt64();
+      } else if (key == "maximum" && v.IsInt64()) {
+        prop.hasMax = true;
+        prop.max = v.GetInt64();
+      } else if (key == "maxLength" && v.IsUint64()) {
+        prop.hasMaxLength = true;
+        prop.maxLength = v.GetUint64();
+      } else if (key == "enum" && v.IsArray() && v.Size() == 1 && !v[0].IsObject() && !v[0].IsArray()) {
+        prop.hasConst = true;
+        prop.constant.CopyFrom(v[0], store_.GetAllocator());
+      } else {
+        *why = "keyword \"" + key + "\" of \"" + prop.name + "\"";
+        return false;
+      }
+    }
+    properties_.push_back(std::move(prop));
+  }
+  return true;
+}
+
+bool RecordSchema::check(const rapidjson::Value& record, std::string* member, std::string* why) const {
+  member->clear();
+  if (!record.IsObject()) {
+    *why = "has the wrong type (schema: \"type\")";
+    return false;
+  }
+  for (auto m = record.MemberBegin(); m != record.MemberEnd(); ++m) {
+    const Property* prop = nullptr;
+    for (const Property& p : properties_)
+      if (m->name.GetStringLength() == p.name.size() && p.name == m->name.GetString()) prop = &p;
+    *member = m->name.GetString();
+    if (prop == nullptr) {
+      if (!closed_) continue;
+      *why = "does not belong there (schema: \"additionalProperties\")";
+      return false;
+    }
+    const rapidjson::Value& v = m->value;
+    const bool typeOk = prop->type == Property::Any || (prop->type == Property::Integer && (v.IsInt64() || v.IsUint64())) ||
+                        (prop->type == Property::String && v.IsString()) || (prop->type == Property::Boolean && v.IsBool());
+    if (!typeOk) {
+      *why = "has the wrong type (schema: \"type\")";
+      return false;
+    }
+    if (prop->hasConst && v != prop->constant) {
+      *why = "is not one of the allowed values (schema: \"enum\")";
+      return false;
+    }
+    if (prop->type == Property::Integer) {
+      const bool big = v.IsUint64() && !v.IsInt64();
+      if (prop->hasMax && (big || v.GetInt64() > prop->max)) {
+        *why = "is too large (schema: \"maximum\")";
+        return false;
+      }
+      if (prop->hasMin && !big && v.GetInt64() < prop->min) {
+        *why = "is too small (schema: \"minimum\")";
+        return false;
+      }
+    }
+    if (prop->hasMaxLength && v.IsString() && codePoints(v.GetString(), v.GetStringLength()) > prop->maxLength) {
+      *why = "is too long (schema: \"maxLength\")";
+      return false;
+    }
+  }
+  for (const std::string& r : required_) {
+    if (!record.HasMember(r.c_str())) {
+      member->clear();
+      *why = "lacks \"" + r + "\" (schema: \"required\")";
+      return false;
+    }
+  }
+  member->clear();
+  return true;
+}
+
+}  // namespace vesk::cli
