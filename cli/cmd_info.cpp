@@ -8,6 +8,7 @@
 #include "cli/commands.h"
 #include "cli/export.h"
 #include "cli/output.h"
+#include "cli/records.h"
 
 namespace vesk::cli {
 namespace {
@@ -43,21 +44,6 @@ Counts countsOf(Kind k, const std::string& path, FileInfo* h, std::string* local
   return c;
 }
 
-// Control characters as C escapes, so that every text stays on its line.
-std::string oneLine(const std::string& s) {
-  std::string out;
-  for (unsigned char c : s) {
-    if (c == '\r') out += "\\r";
-    else if (c == '\n') out += "\\n";
-    else if (c < 0x20 || c == 0x7F) {
-      char b[8];
-      std::snprintf(b, sizeof b, "\\x%02X", c);
-      out += b;
-    } else out.push_back(static_cast<char>(c));
-  }
-  return out;
-}
-
 struct Opened {
   Kind kind = Kind::Unknown;
   FileInfo* h = nullptr;
@@ -83,17 +69,10 @@ void open(const std::string& path, Opened* o) {
 
 void showText(const std::string& path, Kind k, const Header& h, const Counts& counts, const std::string& locale) {
   std::printf("%s\n", path.c_str());
-  std::printf("  kind:         %s, format %u.%u, %s file\n", kindName(k), unsigned(h.formatMajor),
-              unsigned(h.formatMinor), h.standard ? "standard" : "user");
-  std::printf("  data version: %u.%02u\n", unsigned(h.dataMajor), unsigned(h.dataMinor));
-  std::printf("  time stamp:   %s\n", formatStamp(h.stamp).c_str());
-  if (k != Kind::Catalog) std::printf("  scope:        %u, reference ID %s\n", unsigned(h.scope), hexId(h.refId).c_str());
-  if (!locale.empty()) std::printf("  locale:       %s\n", locale.c_str());
-  std::printf("  description:  %s\n", oneLine(h.description).c_str());
-  std::printf("  creator:      %s\n", oneLine(h.creator).c_str());
-  std::printf("  url:          %s\n", oneLine(h.url).c_str());
-  std::printf("  text refs:    description %u:%u, creator %u:%u\n", unsigned(h.descriptionRef.scope),
-              unsigned(h.descriptionRef.index), unsigned(h.creatorRef.scope), unsigned(h.creatorRef.index));
+  std::vector<std::string> lines;
+  headerLines(k, h, &lines);
+  if (!locale.empty()) lines.insert(lines.begin() + 4, "locale:       " + locale);
+  for (const std::string& l : lines) std::printf("  %s\n", l.c_str());
   for (const auto& [name, value] : counts) std::printf("  %-13s %llu\n", (name + ":").c_str(), (unsigned long long)value);
 }
 

@@ -9,5 +9,9 @@ namespace vesk::cli {
 // status through `status`.
 void addInfo(CLI::App& app, int& status);
 void addTransfer(CLI::App& app, int& status);  // export, import
+void addRecords(CLI::App& app, int& status);   // dump, check
+void addDiff(CLI::App& app, int& status);
+void addCatalog(CLI::App& app, int& status);   // catalog, find, string
+void addConvert(CLI::App& app, int& status);   // convert, purge
 
 }  // namespace vesk::cli

@@ -19,6 +19,10 @@ int main(int argc, char** argv) {
   int status = 0;
   addInfo(app, status);
   addTransfer(app, status);
+  addRecords(app, status);
+  addDiff(app, status);
+  addCatalog(app, status);
+  addConvert(app, status);
   try {
     app.parse(argc, argv);
   } catch (const CLI::Success& e) {
