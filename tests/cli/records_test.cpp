@@ -184,9 +184,19 @@ TEST_F(CliRecords, CatalogAndFind) {
 TEST_F(CliRecords, StringServiceWithEnglishFallback) {
   if (!vesk::test::libraryHas("VeskStringServiceRequest")) GTEST_SKIP() << "the string service is not in the library yet";
   ASSERT_EQ(vesk::test::makeLangFile(dir_.file("de.res"), 3, {"Hallo"}), VeskOk);
+  // The English file, made from the German one's export.
+  ASSERT_EQ(vesk(dir_.path(), "export de.res -o de.json").status, 0);
+  std::string json = readFileBytes(dir_.file("de.json"));
+  json.replace(json.find("\"deu\""), 5, "\"enu\"");
+  json.replace(json.find("\"Hallo\"}"), 8, "\"Hello\"},\n    {\"index\":2,\"text\":\"Only English\"}");
+  writeFileBytes(dir_.file("en.json"), json);
+  ASSERT_EQ(vesk(dir_.path(), "import en.json -o en.res").status, 0);
+
   ToolRun r = vesk(dir_.path(), "string . --program-id 9000010203040506 --ref 3:1 --lang deu");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "Hallo\n");
+  ToolRun fallback = vesk(dir_.path(), "string . --program-id 9000010203040506 --ref 3:2 --lang deu --json");
+  EXPECT_NE(fallback.out.find("\"text\": \"Only English\""), std::string::npos) << fallback.out << fallback.err;
 }
 
 TEST_F(CliRecords, ConvertAndPurge) {
