@@ -2,6 +2,7 @@
 // resource directory, the search for the files serving a device, and a
 // device's display string through the string service.
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <sstream>
 
@@ -231,7 +232,9 @@ int stringCommand(const StringArgs& a) {
     j.w().EndObject();
     j.finish();
   } else {
-    std::printf("%s\n", buf.data());
+    std::string shown;  // 8-bit text, each byte the character of the same number
+    latin1ToUtf8(buf.data(), std::strlen(buf.data()), &shown);
+    std::printf("%s\n", shown.c_str());
     if (rc != VeskOk) std::fprintf(stderr, "vesk: %s: string %s: %s\n", a.dir.c_str(), a.ref.c_str(), errorText(rc).c_str());
   }
   return rc == VeskOk ? 0 : 1;
