@@ -26,7 +26,7 @@ class ImportBuilder final : public RecordSink {
       throw JsonFault{"$." + memberName, std::string("does not belong in a ") + kindName(kind_) + " file"};
   }
 
-  void record(const RecordPath& at, const rapidjson::Value& element) override {
+  void record(const RecordPath& at, const FlatRecord& element) override {
     language_.record(handle_.get(), at, element);
   }
 

@@ -5,19 +5,20 @@
 
 namespace vesk::cli {
 
-void LanguageImport::record(FileInfo* h, const RecordPath& at, const rapidjson::Value& e) {
-  const uint32_t index = e["index"].GetUint();
+void LanguageImport::record(FileInfo* h, const RecordPath& at, const FlatRecord& e) {
+  // The record schema has checked the members' types and ranges.
+  const uint32_t index = static_cast<uint32_t>(e.find("index")->magnitude);
   if (index != at.position + 1)
     throw JsonFault{at.str() + ".index", "must be " + std::to_string(at.position + 1) + ": slots are listed in order"};
-  const bool empty = e.HasMember("empty");
-  if (empty == e.HasMember("text")) throw JsonFault{at.str(), "must hold either \"text\" or \"empty\""};
+  const FlatRecord::Field* text = e.find("text");
+  const bool empty = e.find("empty") != nullptr;
+  if (empty == (text != nullptr)) throw JsonFault{at.str(), "must hold either \"text\" or \"empty\""};
   ResultCode rc;
   if (empty) {
     rc = VeskDeleteResourceString(h, index);
     if (rc == VeskErrFormatVersion) throw JsonFault{at.str(), "empty slots need format 3: " + errorText(rc)};
   } else {
-    const rapidjson::Value& t = e["text"];
-    if (!utf8ToLatin1(t.GetString(), t.GetStringLength(), &text_))
+    if (!utf8ToLatin1(text->text.data(), text->text.size(), &text_))
       throw JsonFault{at.str() + ".text", "must be a text of characters U+0001 to U+00FF"};
     rc = VeskSetASCIIResource(h, 0, index, text_.c_str(), nullptr);
   }

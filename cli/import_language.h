@@ -6,7 +6,7 @@ namespace vesk::cli {
 
 class LanguageImport {
  public:
-  void record(FileInfo* h, const RecordPath& at, const rapidjson::Value& element);
+  void record(FileInfo* h, const RecordPath& at, const FlatRecord& element);
   void finish(FileInfo* h, const rapidjson::Value& top);
 
  private:

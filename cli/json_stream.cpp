@@ -31,18 +31,57 @@ class Builder {
  public:
   explicit Builder(RecordSink& sink) : sink_(sink) { top_.SetObject(); }
 
-  bool Null() { return scalar(Value()); }
-  bool Bool(bool b) { return scalar(Value(b)); }
-  bool Int(int i) { return scalar(Value(i)); }
-  bool Uint(unsigned u) { return scalar(Value(u)); }
-  bool Int64(int64_t i) { return scalar(Value(i)); }
-  bool Uint64(uint64_t u) { return scalar(Value(u)); }
-  bool Double(double d) { return scalar(Value(d)); }
+  bool Null() { return flat_ ? flatScalar(FlatRecord::Field::Null) : scalar(Value()); }
+  bool Bool(bool b) {
+    if (!flat_) return scalar(Value(b));
+    if (!flatScalar(FlatRecord::Field::Bool)) return false;
+    record_.last()->flag = b;
+    return true;
+  }
+  bool Int(int i) { return Int64(i); }
+  bool Uint(unsigned u) { return Uint64(u); }
+  bool Int64(int64_t i) {
+    if (!flat_) return scalar(Value(i));
+    if (i >= 0) return Uint64(static_cast<uint64_t>(i));
+    if (!flatScalar(FlatRecord::Field::Integer)) return false;
+    record_.last()->negative = true;
+    record_.last()->magnitude = static_cast<uint64_t>(-(i + 1)) + 1;
+    return true;
+  }
+  bool Uint64(uint64_t u) {
+    if (!flat_) return scalar(Value(u));
+    if (!flatScalar(FlatRecord::Field::Integer)) return false;
+    record_.last()->negative = false;
+    record_.last()->magnitude = u;
+    return true;
+  }
+  bool Double(double d) { return flat_ ? fail("has the wrong type") : scalar(Value(d)); }
   bool RawNumber(const char*, SizeType, bool) { return fail("numbers are not read raw"); }
-  bool String(const char* s, SizeType n, bool) { return scalar(Value(s, n, alloc())); }
-  bool StartObject() { return open(Value(rapidjson::kObjectType)); }
-  bool StartArray() { return open(Value(rapidjson::kArrayType)); }
+  bool String(const char* s, SizeType n, bool) {
+    if (!flat_) return scalar(Value(s, n, top_.GetAllocator()));
+    if (!flatScalar(FlatRecord::Field::Text)) return false;
+    record_.last()->text.assign(s, n);
+    return true;
+  }
+  bool StartObject() {
+    if (flat_) return fail("has the wrong type (a record holds no objects)");
+    if (!frames_.empty() && frames_.back().records) {
+      flat_ = true;  // a record starts
+      record_.clear();
+      return true;
+    }
+    return open(Value(rapidjson::kObjectType));
+  }
+  bool StartArray() {
+    if (flat_) return fail("has the wrong type (a record holds no arrays)");
+    return open(Value(rapidjson::kArrayType));
+  }
   bool Key(const char* s, SizeType n, bool) {
+    if (flat_) {
+      if (record_.find(std::string_view(s, n)) != nullptr) return fail("duplicate key \"" + std::string(s, n) + "\"");
+      record_.add(s, n);
+      return true;
+    }
     Frame& f = frames_.back();
     f.key.assign(s, n);
     const Value& obj = f.depth0 ? top_ : f.value;
@@ -50,7 +89,7 @@ class Builder {
       return fail("duplicate key \"" + f.key + "\"");
     return true;
   }
-  bool EndObject(SizeType) { return close(); }
+  bool EndObject(SizeType) { return flat_ ? endRecord() : close(); }
   bool EndArray(SizeType) { return close(); }
 
   std::string path() const {
@@ -62,6 +101,7 @@ class Builder {
         p += "." + f.key;
       }
     }
+    if (flat_ && record_.size() > 0) p += "." + record_[record_.size() - 1].key;
     return p;
   }
   const JsonFault& fault() const { return fault_; }
@@ -80,8 +120,36 @@ class Builder {
     bool records = false;  // a streamed record array
   };
 
-  rapidjson::MemoryPoolAllocator<>& alloc() { return inRecord() ? recordAlloc_ : top_.GetAllocator(); }
-  bool inRecord() const { return recordDepth_ != 0 && frames_.size() > recordDepth_; }
+  rapidjson::MemoryPoolAllocator<>& alloc() { return top_.GetAllocator(); }
+
+  // A scalar member of the record being read.
+  bool flatScalar(FlatRecord::Field::Type type) {
+    FlatRecord::Field* f = record_.last();
+    if (f == nullptr || f->type != FlatRecord::Field::Null) return fail("a member without a key");
+    f->type = type;
+    return true;
+  }
+
+  // The record is complete: check it against its schema, hand it over.
+  bool endRecord() {
+    flat_ = false;
+    Frame& parent = frames_.back();
+    const RecordPath at{recordArrays_.back(), parent.count};
+    std::string member, why;
+    const RecordSchema* schema = recordSchema(at.array);
+    if (schema != nullptr && !schema->check(record_, &member, &why)) {
+      setFault({at.str() + (member.empty() ? "" : "." + member), why});
+      return false;
+    }
+    try {
+      sink_.record(at, record_);
+    } catch (const JsonFault& jf) {
+      setFault(jf);
+      return false;
+    }
+    ++parent.count;
+    return true;
+  }
   bool seenRecordArray(const std::string& key) const {
     for (const std::string& s : recordArrays_)
       if (s == key) return true;
@@ -105,7 +173,6 @@ class Builder {
     Frame& parent = frames_.back();
     if (parent.depth0 && v.IsArray() && isRecordArray(parent.key)) {
       f.records = true;
-      recordDepth_ = frames_.size() + 1;
       recordArrays_.push_back(parent.key);
       try {
         sink_.beginRecords(parent.key, top_);
@@ -131,10 +198,7 @@ class Builder {
       }
       return true;
     }
-    if (f.records) {
-      recordDepth_ = 0;
-      return true;
-    }
+    if (f.records) return true;
     return add(std::move(f.value));
   }
 
@@ -145,24 +209,7 @@ class Builder {
 
   bool add(Value v) {
     Frame& parent = frames_.back();
-    if (parent.records) {
-      const RecordPath at{recordArrays_.back(), parent.count++};
-      std::string member, why;
-      const RecordSchema* schema = recordSchema(at.array);
-      if (schema != nullptr && !schema->check(v, &member, &why)) {
-        setFault({at.str() + (member.empty() ? "" : "." + member), why});
-        return false;
-      }
-      try {
-        sink_.record(at, v);
-      } catch (const JsonFault& jf) {
-        setFault(jf);
-        return false;
-      }
-      v.SetNull();
-      recordAlloc_.Clear();
-      return true;
-    }
+    if (parent.records) return fail("has the wrong type (schema: \"type\")");  // records are objects
     if (parent.value.IsArray()) {
       parent.value.PushBack(v, alloc());
       parent.count++;
@@ -175,10 +222,10 @@ class Builder {
 
   RecordSink& sink_;
   rapidjson::Document top_;
-  rapidjson::MemoryPoolAllocator<> recordAlloc_;
+  FlatRecord record_;
+  bool flat_ = false;  // inside a record
   std::vector<Frame> frames_;
   std::vector<std::string> recordArrays_;
-  size_t recordDepth_ = 0;
   JsonFault fault_;
   bool failed_ = false;
 };

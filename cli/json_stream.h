@@ -1,15 +1,17 @@
 // A streaming reader for the import JSON. RapidJSON's SAX reader (iterative,
 // so nesting costs no stack) feeds the schema validator, which forwards each
 // event to a small builder. The builder keeps the top-level members as a
-// document, but hands each element of a record array to a sink as soon as it
-// is complete and then forgets it, so memory stays bounded by the largest
-// record, not by the file.
+// document, but reads each element of a record array into one reused flat
+// record, checks it against the record schema and hands it to a sink, so
+// memory stays bounded by the largest record, not by the file.
 #pragma once
 
 #include <cstddef>
 #include <string>
 
 #include <rapidjson/document.h>
+
+#include "cli/record_schema.h"
 
 namespace vesk::cli {
 
@@ -33,7 +35,7 @@ class RecordSink {
   // members read so far.
   virtual void beginRecords(const std::string& member, const rapidjson::Value& top) = 0;
   // One complete element of it, already checked against the schema.
-  virtual void record(const RecordPath& at, const rapidjson::Value& element) = 0;
+  virtual void record(const RecordPath& at, const FlatRecord& element) = 0;
   // The document ended; `top` holds every top-level member except the
   // record arrays.
   virtual void end(const rapidjson::Value& top) = 0;

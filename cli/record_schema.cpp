@@ -71,9 +71,10 @@ bool RecordSchema::compile(const rapidjson::Value& itemsIn, const rapidjson::Val
       } else if (key == "maxLength" && v.IsUint64()) {
         prop.hasMaxLength = true;
         prop.maxLength = v.GetUint64();
-      } else if (key == "enum" && v.IsArray() && v.Size() == 1 && !v[0].IsObject() && !v[0].IsArray()) {
+      } else if (key == "enum" && v.IsArray() && v.Size() == 1 && v[0].IsBool()) {
         prop.hasConst = true;
-        prop.constant.CopyFrom(v[0], store_.GetAllocator());
+        prop.constantFlag = v[0].GetBool();
+        prop.type = Property::Boolean;
       } else {
         *why = "keyword \"" + key + "\" of \"" + prop.name + "\"";
         return false;
@@ -84,51 +85,55 @@ bool RecordSchema::compile(const rapidjson::Value& itemsIn, const rapidjson::Val
   return true;
 }
 
-bool RecordSchema::check(const rapidjson::Value& record, std::string* member, std::string* why) const {
-  member->clear();
-  if (!record.IsObject()) {
-    *why = "has the wrong type (schema: \"type\")";
-    return false;
-  }
-  for (auto m = record.MemberBegin(); m != record.MemberEnd(); ++m) {
+bool RecordSchema::check(const FlatRecord& record, std::string* member, std::string* why) const {
+  using Field = FlatRecord::Field;
+  for (size_t i = 0; i < record.size(); ++i) {
+    const Field& f = record[i];
+    *member = f.key;
     const Property* prop = nullptr;
-    for (const Property& p : properties_)
-      if (m->name.GetStringLength() == p.name.size() && p.name == m->name.GetString()) prop = &p;
-    *member = m->name.GetString();
+    for (const Property& p : properties_) {
+      if (p.name.size() == f.key.size() && p.name == f.key) {
+        prop = &p;
+        break;
+      }
+    }
     if (prop == nullptr) {
       if (!closed_) continue;
       *why = "does not belong there (schema: \"additionalProperties\")";
       return false;
     }
-    const rapidjson::Value& v = m->value;
-    const bool typeOk = prop->type == Property::Any || (prop->type == Property::Integer && (v.IsInt64() || v.IsUint64())) ||
-                        (prop->type == Property::String && v.IsString()) || (prop->type == Property::Boolean && v.IsBool());
+    const bool typeOk = prop->type == Property::Any || (prop->type == Property::Integer && f.type == Field::Integer) ||
+                        (prop->type == Property::String && f.type == Field::Text) ||
+                        (prop->type == Property::Boolean && f.type == Field::Bool);
     if (!typeOk) {
       *why = "has the wrong type (schema: \"type\")";
       return false;
     }
-    if (prop->hasConst && v != prop->constant) {
+    if (prop->hasConst && f.flag != prop->constantFlag) {
       *why = "is not one of the allowed values (schema: \"enum\")";
       return false;
     }
-    if (prop->type == Property::Integer) {
-      const bool big = v.IsUint64() && !v.IsInt64();
-      if (prop->hasMax && (big || v.GetInt64() > prop->max)) {
+    if (f.type == Field::Integer) {
+      // Magnitudes up to 2^64 - 1 with a sign: 128 bits hold every value.
+      const __int128 value = f.negative ? -static_cast<__int128>(f.magnitude) : static_cast<__int128>(f.magnitude);
+      const bool belowMin = prop->hasMin && value < prop->min;
+      const bool aboveMax = prop->hasMax && value > prop->max;
+      if (aboveMax) {
         *why = "is too large (schema: \"maximum\")";
         return false;
       }
-      if (prop->hasMin && !big && v.GetInt64() < prop->min) {
+      if (belowMin) {
         *why = "is too small (schema: \"minimum\")";
         return false;
       }
     }
-    if (prop->hasMaxLength && v.IsString() && codePoints(v.GetString(), v.GetStringLength()) > prop->maxLength) {
+    if (prop->hasMaxLength && f.type == Field::Text && codePoints(f.text.data(), f.text.size()) > prop->maxLength) {
       *why = "is too long (schema: \"maxLength\")";
       return false;
     }
   }
   for (const std::string& r : required_) {
-    if (!record.HasMember(r.c_str())) {
+    if (record.find(r) == nullptr) {
       member->clear();
       *why = "lacks \"" + r + "\" (schema: \"required\")";
       return false;

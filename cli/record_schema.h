@@ -8,11 +8,47 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <rapidjson/document.h>
 
 namespace vesk::cli {
+
+// One record of a record array as it streams in: a flat object of scalar
+// members. The object is reused from record to record, so that storing a
+// million records allocates almost nothing.
+class FlatRecord {
+ public:
+  struct Field {
+    enum Type { Null, Bool, Integer, Text } type = Null;
+    std::string key;
+    bool flag = false;
+    bool negative = false;   // integers: the sign and the magnitude
+    uint64_t magnitude = 0;
+    std::string text;
+  };
+  void clear() { n_ = 0; }
+  Field& add(const char* key, size_t n) {
+    if (n_ == fields_.size()) fields_.emplace_back();
+    Field& f = fields_[n_++];
+    f.key.assign(key, n);
+    f.type = Field::Null;
+    return f;
+  }
+  Field* last() { return n_ ? &fields_[n_ - 1] : nullptr; }
+  const Field* find(std::string_view key) const {
+    for (size_t i = 0; i < n_; ++i)
+      if (fields_[i].key.size() == key.size() && std::string_view(fields_[i].key) == key) return &fields_[i];
+    return nullptr;
+  }
+  size_t size() const { return n_; }
+  const Field& operator[](size_t i) const { return fields_[i]; }
+
+ private:
+  std::vector<Field> fields_;
+  size_t n_ = 0;
+};
 
 class RecordSchema {
  public:
@@ -21,7 +57,7 @@ class RecordSchema {
   bool compile(const rapidjson::Value& items, const rapidjson::Value& root, std::string* why);
   // Empty when `record` conforms, else "<member>: what is wrong" with the
   // member's name first ("" for the record itself).
-  bool check(const rapidjson::Value& record, std::string* member, std::string* why) const;
+  bool check(const FlatRecord& record, std::string* member, std::string* why) const;
 
  private:
   struct Property {
@@ -30,12 +66,11 @@ class RecordSchema {
     bool hasMin = false, hasMax = false, hasMaxLength = false, hasConst = false;
     int64_t min = 0, max = 0;
     uint64_t maxLength = 0;
-    rapidjson::Value constant;
+    bool constantFlag = false;  // enum of one boolean: the value it must have
   };
   std::vector<Property> properties_;
   std::vector<std::string> required_;
   bool closed_ = false;
-  rapidjson::Document store_;  // owns the constants
 };
 
 }  // namespace vesk::cli

@@ -26,7 +26,7 @@ void latin1ToUtf8(const char* text, size_t n, std::string* out) {
 }
 
 bool utf8ToLatin1(const char* text, size_t n, std::string* out) {
-  out->resize(n);
+  if (out->size() < n) out->resize(n);
   char* o = out->data();
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
   const unsigned char* end = p + n;
