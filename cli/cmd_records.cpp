@@ -14,7 +14,6 @@
 namespace vesk::cli {
 namespace {
 
-namespace fs = std::filesystem;
 
 int dump(const std::string& path) {
   Handle h;
@@ -115,29 +114,6 @@ void checkFile(const std::string& path, Resolver* resolver, std::vector<Problem>
     }
     if (++n % 65536 == 0) progress("checking " + path + ": " + std::to_string(n) + " records");
   });
-}
-
-// The resource files a path names: the file itself, or every language, type
-// and FPT file below a directory, in name order.
-std::vector<std::string> resourceFiles(const std::string& path) {
-  std::error_code ec;
-  if (!fs::is_directory(path, ec)) {
-    const Kind k = sniffKind(path);
-    if (k == Kind::Unknown || k == Kind::Catalog) {
-      if (!fs::exists(path, ec)) throw CliError(path + ": cannot be read", 2);
-      throw CliError(path + ": not a language, type or FPT resource file", 2);
-    }
-    return {path};
-  }
-  std::vector<std::string> files;
-  for (fs::recursive_directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
-    if (!it->is_regular_file(ec)) continue;
-    const Kind k = sniffKind(it->path().string());
-    if (k != Kind::Unknown && k != Kind::Catalog) files.push_back(it->path().string());
-  }
-  if (ec) throw CliError(path + ": cannot be listed: " + ec.message(), 2);
-  std::sort(files.begin(), files.end());
-  return files;
 }
 
 int check(const std::vector<std::string>& paths, const std::string& catalogDir) {

@@ -13,5 +13,6 @@ void addRecords(CLI::App& app, int& status);   // dump, check
 void addDiff(CLI::App& app, int& status);
 void addCatalog(CLI::App& app, int& status);   // catalog, find, string
 void addConvert(CLI::App& app, int& status);   // convert, purge
+void addDocs(CLI::App& app, int& status);
 
 }  // namespace vesk::cli

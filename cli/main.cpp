@@ -23,6 +23,7 @@ int main(int argc, char** argv) {
   addDiff(app, status);
   addCatalog(app, status);
   addConvert(app, status);
+  addDocs(app, status);
   try {
     app.parse(argc, argv);
   } catch (const CLI::Success& e) {

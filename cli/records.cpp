@@ -1,6 +1,8 @@
 #include "cli/records.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
 namespace vesk::cli {
@@ -371,6 +373,30 @@ void headerLines(Kind k, const Header& h, std::vector<std::string>* lines) {
   lines->push_back("creator:      " + quoted(h.creator));
   lines->push_back("url:          " + quoted(h.url));
   lines->push_back("text refs:    description " + ref(h.descriptionRef) + ", creator " + ref(h.creatorRef));
+}
+
+// The resource files a path names: the file itself, or every language, type
+// and FPT file below a directory, in name order.
+std::vector<std::string> resourceFiles(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (!fs::is_directory(path, ec)) {
+    const Kind k = sniffKind(path);
+    if (k == Kind::Unknown || k == Kind::Catalog) {
+      if (!fs::exists(path, ec)) throw CliError(path + ": cannot be read", 2);
+      throw CliError(path + ": not a language, type or FPT resource file", 2);
+    }
+    return {path};
+  }
+  std::vector<std::string> files;
+  for (fs::recursive_directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
+    if (!it->is_regular_file(ec)) continue;
+    const Kind k = sniffKind(it->path().string());
+    if (k != Kind::Unknown && k != Kind::Catalog) files.push_back(it->path().string());
+  }
+  if (ec) throw CliError(path + ": cannot be listed: " + ec.message(), 2);
+  std::sort(files.begin(), files.end());
+  return files;
 }
 
 void forEachRecord(Kind k, FileInfo* h, const std::function<void(const Record&)>& visit) {

@@ -31,6 +31,11 @@ struct Record {
   std::vector<Reference> refs;     // the records of type files it names
 };
 
+// The resource files a path names: the file itself, or every language, type
+// and FPT file below a directory, in name order. Throws CliError (exit 2)
+// for a path that is neither.
+std::vector<std::string> resourceFiles(const std::string& path);
+
 // Reads every record of the open file `h` of kind `k` in file order. Empty
 // entries must be enabled on the handle.
 void forEachRecord(Kind k, FileInfo* h, const std::function<void(const Record&)>& visit);

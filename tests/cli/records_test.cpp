@@ -199,6 +199,24 @@ TEST_F(CliRecords, StringServiceWithEnglishFallback) {
   EXPECT_NE(fallback.out.find("\"text\": \"Only English\""), std::string::npos) << fallback.out << fallback.err;
 }
 
+TEST_F(CliRecords, DocsLinksProfileMembersToTheirTypes) {
+  ToolRun html = vesk(dir_.path(), "docs . -o site");
+  ASSERT_EQ(html.status, 0) << html.err;
+  const std::string index = readFileBytes(dir_.file("site/index.html"));
+  EXPECT_NE(index.find("<a href=\"types.typ.html\">types.typ</a>"), std::string::npos) << index;
+  const std::string types = readFileBytes(dir_.file("site/types.typ.html"));
+  EXPECT_NE(types.find("<td>..levels</td><td>1</td><td>4</td><td>array</td>"), std::string::npos) << types;
+  EXPECT_NE(types.find("id=\"NVT-1\""), std::string::npos);
+  const std::string profiles = readFileBytes(dir_.file("site/profiles.fpt.html"));
+  EXPECT_NE(profiles.find("<a href=\"types.typ.html#NVT-1\">NVT 3:1</a>"), std::string::npos) << profiles;
+  EXPECT_NE(profiles.find("<a href=\"types.typ.html#CPT-1\">CPT 3:1</a>"), std::string::npos);
+
+  ToolRun md = vesk(dir_.path(), "docs types.typ -o md --format markdown");
+  ASSERT_EQ(md.status, 0) << md.err;
+  EXPECT_NE(readFileBytes(dir_.file("md/types.typ.md")).find("| ..levels | 1 | 4 | array |"), std::string::npos);
+  EXPECT_EQ(vesk(dir_.path(), "docs . -o x --format pdf").status, 2);
+}
+
 TEST_F(CliRecords, ConvertAndPurge) {
   if (!vesk::test::libraryHas("VeskConvertFile")) GTEST_SKIP() << "conversion is not in the library yet";
   ToolRun c = vesk(dir_.path(), "convert types.typ types5.typ --to 5");
