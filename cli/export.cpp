@@ -34,7 +34,7 @@ void writeHeader(JsonOut& j, Kind k, const Header& h) {
 void exportFile(const std::string& path, FILE* out) {
   Handle handle;
   const Kind k = openResource(path, true, &handle);
-  if (k != Kind::Language) throw CliError(path + ": export handles language files only so far", 2);
+  if (k == Kind::Fpt) throw CliError(path + ": export handles language and type files only so far", 2);
   // Empty slots are reported as such, not as placeholder records.
   VeskEnableEmptyEntries(handle.get());
   Header h;
@@ -43,7 +43,8 @@ void exportFile(const std::string& path, FILE* out) {
   JsonOut j(out);
   j.w().StartObject();
   writeHeader(j, k, h);
-  writeLanguageBody(j, path, handle.get());
+  if (k == Kind::Language) writeLanguageBody(j, path, handle.get());
+  if (k == Kind::Type) writeTypeBody(j, path, handle.get());
   j.w().EndObject();
   j.finish();
 }

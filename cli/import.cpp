@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "cli/import_language.h"
+#include "cli/import_types.h"
 #include "cli/import_sink.h"
 
 namespace vesk::cli {
@@ -34,6 +35,7 @@ class ImportBuilder final : public RecordSink {
     create(top);
     applyHeader(top, kind_, handle_.get());
     if (kind_ == Kind::Language) language_.finish(handle_.get(), top);
+    if (kind_ == Kind::Type) importTypeBody(handle_.get(), top);
     const ResultCode rc = handle_.close();
     if (rc != VeskOk) libraryFault("$", "cannot close the file", rc);
     closed_ = true;

@@ -3,6 +3,7 @@
 #include "cli/record_schema.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -392,8 +393,9 @@ const rapidjson::SchemaDocument& schema() {
   return compiled;
 }
 
-// Every top-level array member of the schema with object items is a record
-// array; their item schemas are compiled once.
+// The record arrays that are streamed (the long ones: a language file's
+// strings); their item schemas are compiled once. Type records are nested
+// trees and are validated with the rest of the document.
 const RecordSchema* recordSchema(const std::string& array) {
   static const std::vector<std::pair<std::string, RecordSchema>>* all = [] {
     auto* list = new std::vector<std::pair<std::string, RecordSchema>>;
@@ -401,7 +403,7 @@ const RecordSchema* recordSchema(const std::string& array) {
     const rapidjson::Value& props = root["properties"];
     for (auto m = props.MemberBegin(); m != props.MemberEnd(); ++m) {
       auto items = m->value.FindMember("items");
-      if (items == m->value.MemberEnd()) continue;
+      if (items == m->value.MemberEnd() || std::strcmp(m->name.GetString(), "strings") != 0) continue;
       list->emplace_back(m->name.GetString(), RecordSchema());
       std::string why;
       if (!list->back().second.compile(items->value, root, &why)) std::abort();  // a schema the tool cannot read

@@ -8,6 +8,7 @@
 
 #include "api/veskap32.h"
 #include "tests/cli/cli_runner.h"
+#include "tests/cli/sample_files.h"
 #include "tests/support/lang_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -90,6 +91,88 @@ TEST_P(CliTransfer, ExportImportExportIsByteIdenticalAndReadsBackTheSame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFormat, CliTransfer, ::testing::Values(1u, 2u, 3u));
+
+// A format-5 type file with every node kind, extended types, an invalid
+// value, float limits that decimal text must carry exactly, and CPT value
+// images with one absent.
+void makeEveryKindTypeFile(const std::string& path) {
+  using namespace vesk::test;
+  FileInfo* info = nullptr;
+  ASSERT_EQ(VeskEditFileVer(path.c_str(), VeskFileType, 5, &info), VeskErrNewFile);
+  ASSERT_EQ(prepareTypeFile(info), VeskOk);
+  Tree t;
+  ASSERT_EQ(t.aggregate(kStruct, "UNVT_all", 9), VeskErrIncomplete);
+  ASSERT_EQ(t.node(kSLong, "sl", 3, 77), VeskErrIncomplete);
+  ASSERT_EQ(VeskSetScalarInvalidValue(t.t, -1), VeskOk);
+  ASSERT_EQ(VeskSetScalarDetails(t.t, -32768, 32767, 5, 1, 2), VeskErrIncomplete);
+  ASSERT_EQ(t.bitfield("bf", 3, 2, 1, -4, 3), VeskErrIncomplete);
+  ASSERT_EQ(t.floating("f", 0.1f, 3.4e38f), VeskErrIncomplete);
+  ASSERT_EQ(t.doubleFloat("d", -1e308, 0.30000000000000004), VeskErrIncomplete);
+  ASSERT_EQ(t.scalar(kUQuad, "uq", 0, -1), VeskErrIncomplete);
+  ASSERT_EQ(t.scalar(kSQuad, "sq", INT32_MIN, INT32_MAX), VeskErrIncomplete);
+  ASSERT_EQ(t.aggregate(kUnion, "u", 2), VeskErrIncomplete);
+  ASSERT_EQ(t.scalar(kUShort, "a", 0, 255), VeskErrIncomplete);
+  ASSERT_EQ(t.scalar(kSChar, "b", -128, 127), VeskErrIncomplete);
+  ASSERT_EQ(t.aggregate(kArray, "named", 2), VeskErrIncomplete);
+  ASSERT_EQ(t.scalar(kUChar, "own name", 0, 9), VeskErrIncomplete);  // type records keep no element names
+  ASSERT_EQ(t.scalar(kSShort, "last", -1, 1), VeskOk);
+  ASSERT_EQ(VeskSetNVT(info, 1, t.t), VeskOk);
+  ASSERT_EQ(VeskSetNVTObsolete(info, 1), VeskOk);
+  Tree c;
+  ASSERT_EQ(c.scalar(kUChar, "UCPT_level", 0, 100), VeskOk);
+  const uint8_t mx[1] = {100}, init[1] = {50};
+  ASSERT_EQ(VeskSetCPT(info, 1, c.t, 0, nullptr, mx, init, 1), VeskOk);
+  ASSERT_EQ(VeskCloseFile(info), VeskOk);
+}
+
+TEST(CliTypeTransfer, TypeFilesRoundTripLosslessly) {
+  TempDir dir;
+  vesk::test::makeTypeFile(dir.file("a.typ"));
+  makeEveryKindTypeFile(dir.file("b.typ"));
+  for (const char* name : {"a", "b"}) {
+    SCOPED_TRACE(name);
+    const std::string n = name;
+    ToolRun first = vesk(dir.path(), "export " + n + ".typ -o " + n + ".json");
+    ASSERT_EQ(first.status, 0) << first.err;
+    const std::string json = readFileBytes(dir.file(n + ".json"));
+    std::string why;
+    EXPECT_TRUE(vesk::test::matchesSchema(json, &why)) << why;
+    ToolRun imp = vesk(dir.path(), "import " + n + ".json -o " + n + "2.typ");
+    ASSERT_EQ(imp.status, 0) << imp.err;
+    EXPECT_EQ(vesk(dir.path(), "export " + n + "2.typ").out, json);
+    // What the API reads back: the dump of both files, records and trees.
+    EXPECT_EQ(vesk(dir.path(), "diff " + n + ".typ " + n + "2.typ").status, 0);
+  }
+  const std::string b = readFileBytes(dir.file("b.json"));
+  for (const char* want : {"\"max\": \"0.30000000000000004\"", "\"min\": \"0.1\"", "\"invalid\": -1", "\"kind\": \"uquad\"",
+                           "\"min\": null", "\"obsolete\": true"})
+    EXPECT_NE(b.find(want), std::string::npos) << want << "\n" << b;
+}
+
+TEST(CliTypeTransfer, RefusedTypeJsonNamesThePath) {
+  TempDir dir;
+  vesk::test::makeTypeFile(dir.file("a.typ"));
+  ASSERT_EQ(vesk(dir.path(), "export a.typ -o a.json").status, 0);
+  const std::string good = readFileBytes(dir.file("a.json"));
+  const struct {
+    std::string from, to, path;
+  } cases[] = {
+      {"\"kind\": \"enum\"", "\"kind\": \"enumm\"", "$.nv_types[0].type.fields[0].kind"},
+      {"\"count\": 4", "\"count\": 70000", "$.nv_types[0].type.fields[1].count"},
+      {"\"initial\": \"000A\"", "\"initial\": \"000\"", "$.cp_types[0].initial"},
+      {"\"tag\": \"modes\"", "\"tag\": \"\"", "$.enum_sets[0]"},
+  };
+  for (const auto& c : cases) {
+    std::string text = good;
+    ASSERT_NE(text.find(c.from), std::string::npos) << c.from;
+    text.replace(text.find(c.from), c.from.size(), c.to);
+    writeFileBytes(dir.file("bad.json"), text);
+    ToolRun r = vesk(dir.path(), "import bad.json -o out.typ");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("bad.json: " + c.path), std::string::npos) << r.err;
+    EXPECT_EQ(readFileBytes(dir.file("out.typ")), "");
+  }
+}
 
 class CliImport : public ::testing::Test {
  protected:
