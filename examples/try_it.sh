@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The main job of the vesk tool on the sample resource set that ships as JSON
 # in examples/resources: import it into resource files, catalogue them, find
-# the files that serve a device, and fetch its strings in German with English
-# as the fallback through the string service.
+# the files that serve a device, fetch its strings in German with English as
+# the fallback through the string service, and print a type's layout.
 #
 #   examples/try_it.sh [BUILD_DIR]     (default build/example)
 set -euo pipefail
@@ -15,7 +15,7 @@ device=9000010203040506   # the program ID of the sample device
 
 echo "== import the sample set into $work"
 for json in "$here"/resources/*.json; do
-  name=$(basename "${json%.json}").res
+  name=$(basename "${json%.json}")
   "$vesk" import "$json" -o "$work/$name"
   echo "$name"
 done
@@ -31,5 +31,8 @@ echo; echo "== string 3:3 in German, with English as the fallback"
 echo "== string 3:6, which only the English file holds"
 "$vesk" string "$work" --program-id "$device" --ref 3:6 --lang deu
 
-echo; echo "== a check of everything"
-"$vesk" check "$work" && echo "clean"
+echo; echo "== the layout of the device's types"
+"$vesk" dump "$work/climate.typ"
+
+echo; echo "== a check of everything, references resolved through the catalog"
+"$vesk" check --catalog "$work" "$work" && echo "clean"

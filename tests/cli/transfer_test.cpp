@@ -149,6 +149,17 @@ TEST(CliTypeTransfer, TypeFilesRoundTripLosslessly) {
     EXPECT_NE(b.find(want), std::string::npos) << want << "\n" << b;
 }
 
+TEST(CliExamples, TheSampleSetImportsToTheSameJson) {
+  TempDir dir;
+  for (const char* name : {"climate.deu", "climate.enu", "climate.typ"}) {
+    SCOPED_TRACE(name);
+    const std::string json = std::string(VESK_EXAMPLES) + "/resources/" + name + ".json";
+    ToolRun imp = vesk(dir.path(), "import '" + json + "' -o " + name);
+    ASSERT_EQ(imp.status, 0) << imp.err;
+    EXPECT_EQ(vesk(dir.path(), std::string("export ") + name).out, readFileBytes(json));
+  }
+}
+
 TEST(CliTypeTransfer, RefusedTypeJsonNamesThePath) {
   TempDir dir;
   vesk::test::makeTypeFile(dir.file("a.typ"));
