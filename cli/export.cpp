@@ -34,7 +34,6 @@ void writeHeader(JsonOut& j, Kind k, const Header& h) {
 void exportFile(const std::string& path, FILE* out) {
   Handle handle;
   const Kind k = openResource(path, true, &handle);
-  if (k == Kind::Fpt) throw CliError(path + ": export handles language and type files only so far", 2);
   // Empty slots are reported as such, not as placeholder records.
   VeskEnableEmptyEntries(handle.get());
   Header h;
@@ -45,6 +44,7 @@ void exportFile(const std::string& path, FILE* out) {
   writeHeader(j, k, h);
   if (k == Kind::Language) writeLanguageBody(j, path, handle.get());
   if (k == Kind::Type) writeTypeBody(j, path, handle.get());
+  if (k == Kind::Fpt) writeFptBody(j, path, handle.get());
   j.w().EndObject();
   j.finish();
 }

@@ -1,4 +1,4 @@
-// Export: everything a language or type file holds, as the JSON that
+// Export: everything a language, type or FPT file holds, as the JSON that
 // cli/schema/vesk-resource.schema.json describes. Records are read one at a
 // time through the public functions and written as they are read.
 #pragma once
@@ -16,10 +16,11 @@ void exportFile(const std::string& path, FILE* out);
 
 // The header members shared by every kind.
 void writeHeader(JsonOut& j, Kind k, const Header& h);
-// The records of a language file (export_language.cpp) and of a type file
-// (export_types.cpp).
+// The records of each kind (export_language.cpp, export_types.cpp,
+// export_fpt.cpp).
 void writeLanguageBody(JsonOut& j, const std::string& path, FileInfo* h);
 void writeTypeBody(JsonOut& j, const std::string& path, FileInfo* h);
+void writeFptBody(JsonOut& j, const std::string& path, FileInfo* h);
 // "res_deps" and "typ_deps": the fourteen dependency values.
 void writeDependencies(JsonOut& j, const uint16_t deps[14]);
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "cli/import_fpt.h"
 #include "cli/import_language.h"
 #include "cli/import_types.h"
 #include "cli/import_sink.h"
@@ -36,6 +37,7 @@ class ImportBuilder final : public RecordSink {
     applyHeader(top, kind_, handle_.get());
     if (kind_ == Kind::Language) language_.finish(handle_.get(), top);
     if (kind_ == Kind::Type) importTypeBody(handle_.get(), top);
+    if (kind_ == Kind::Fpt) importFptBody(handle_.get(), top);
     const ResultCode rc = handle_.close();
     if (rc != VeskOk) libraryFault("$", "cannot close the file", rc);
     closed_ = true;

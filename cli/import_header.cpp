@@ -32,9 +32,8 @@ void libraryFault(const std::string& path, const std::string& what, ResultCode r
 
 void createFromHeader(const rapidjson::Value& top, const std::string& tmpPath, Kind* kind, Handle* h) {
   const rapidjson::Value& kindValue = member(top, "kind", "$");
-  if (!kindValue.IsString() || !kindFromName(kindValue.GetString(), kind) || *kind == Kind::Catalog ||
-      *kind == Kind::Fpt)
-    throw JsonFault{"$.kind", "must be \"language\" or \"type\""};
+  if (!kindValue.IsString() || !kindFromName(kindValue.GetString(), kind) || *kind == Kind::Catalog)
+    throw JsonFault{"$.kind", "must be \"language\", \"type\" or \"fpt\""};
   const rapidjson::Value& format = member(top, "format", "$");
   const uint64_t major = uintMember(format, "major", "$.format", 255);
   if (uintMember(format, "minor", "$.format", 255) != 0)

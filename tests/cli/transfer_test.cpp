@@ -149,6 +149,41 @@ TEST(CliTypeTransfer, TypeFilesRoundTripLosslessly) {
     EXPECT_NE(b.find(want), std::string::npos) << want << "\n" << b;
 }
 
+// An FPT file with flags, an empty slot, value images and array details.
+void makeRichFptFile(const std::string& path) {
+  using namespace vesk::test;
+  vesk::test::makeFptFile(path);
+  FileInfo* info = nullptr;
+  ASSERT_EQ(VeskEditFile(path.c_str(), VeskFileFpt, &info), VeskOk);
+  ASSERT_EQ(VeskSetFileVersion(info, 1, 1, 3, kFptRefId), VeskOk);
+  ASSERT_EQ(VeskSetFPTObsolete(info, 1), VeskOk);
+  ASSERT_EQ(VeskSetFPTInherit(info, 1), VeskOk);
+  ASSERT_EQ(VeskDeleteFPT(info, 2), VeskOk);
+  const uint8_t mn[2] = {0, 1}, mx[2] = {0xFF, 0xFE}, dflt[2] = {0, 7};
+  ASSERT_EQ(VeskSetFPT(info, 3, 9, "UFPT_dimmer", 0, 0, 0, 0, 1, 0, 0, 1, 1), VeskOk);
+  ASSERT_EQ(VeskSetFPTNV(info, 3, 10, "nviLevel", 0, 3, 30, 3, 31, 3, 1, 8, 2, mn, nullptr), VeskOk);
+  ASSERT_EQ(VeskSetFPTCP(info, 3, 20, 10, "cpDefault", 0, 0, 0, 0, 0, 3, 1, 1, 2, dflt, mn, mx), VeskOk);
+  ASSERT_EQ(VeskSetFPTCPArrayDetails(info, 3, 1, 2, 8), VeskOk);
+  ASSERT_EQ(VeskCloseFile(info), VeskOk);
+}
+
+TEST(CliFptTransfer, FptFilesRoundTripLosslessly) {
+  TempDir dir;
+  makeRichFptFile(dir.file("a.fpt"));
+  ToolRun first = vesk(dir.path(), "export a.fpt -o a.json");
+  ASSERT_EQ(first.status, 0) << first.err;
+  const std::string json = readFileBytes(dir.file("a.json"));
+  std::string why;
+  EXPECT_TRUE(vesk::test::matchesSchema(json, &why)) << why;
+  ToolRun imp = vesk(dir.path(), "import a.json -o b.fpt");
+  ASSERT_EQ(imp.status, 0) << imp.err;
+  EXPECT_EQ(vesk(dir.path(), "export b.fpt").out, json);
+  EXPECT_EQ(vesk(dir.path(), "diff a.fpt b.fpt").status, 0);
+  for (const char* want : {"\"inherit\": true", "\"empty\": true", "\"array_min\": 2", "\"max\": \"FFFE\"",
+                           "\"number\": 20", "\"applies_to\": 10"})
+    EXPECT_NE(json.find(want), std::string::npos) << want << "\n" << json;
+}
+
 TEST(CliExamples, TheSampleSetImportsToTheSameJson) {
   TempDir dir;
   for (const char* name : {"climate.deu", "climate.enu", "climate.typ"}) {
