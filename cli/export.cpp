@@ -31,6 +31,15 @@ void writeHeader(JsonOut& j, Kind k, const Header& h) {
   }
 }
 
+void writeImage(JsonOut& j, const char* key, const uint8_t* p, uint16_t n) {
+  j.key(key);
+  if (p == nullptr) {
+    j.w().Null();
+  } else {
+    j.str(hexBytes(p, n));
+  }
+}
+
 void exportFile(const std::string& path, FILE* out) {
   Handle handle;
   const Kind k = openResource(path, true, &handle);

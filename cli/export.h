@@ -21,6 +21,8 @@ void writeHeader(JsonOut& j, Kind k, const Header& h);
 void writeLanguageBody(JsonOut& j, const std::string& path, FileInfo* h);
 void writeTypeBody(JsonOut& j, const std::string& path, FileInfo* h);
 void writeFptBody(JsonOut& j, const std::string& path, FileInfo* h);
+// A value image as hex digits, or null when the library gave none.
+void writeImage(JsonOut& j, const char* key, const uint8_t* p, uint16_t n);
 // "res_deps" and "typ_deps": the fourteen dependency values.
 void writeDependencies(JsonOut& j, const uint16_t deps[14]);
 

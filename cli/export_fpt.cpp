@@ -1,29 +1,10 @@
 // An FPT file's body: its dependency values and every profile slot, each a
 // profile with its NV and CP members, or an empty slot.
 #include "cli/export.h"
+#include "cli/owners.h"
 
 namespace vesk::cli {
 namespace {
-
-struct Bytes {
-  uint8_t* p = nullptr;
-  ~Bytes() { VeskFreeByteArray(p); }
-};
-
-void hexField(JsonOut& j, const char* key, const uint8_t* p, uint16_t n) {
-  j.key(key);
-  if (p == nullptr) {
-    j.w().Null();
-    return;
-  }
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string s;
-  for (uint16_t i = 0; i < n; ++i) {
-    s.push_back(kDigits[p[i] >> 4]);
-    s.push_back(kDigits[p[i] & 15]);
-  }
-  j.str(s);
-}
 
 void ref(JsonOut& j, const char* key, uint8_t scope, uint32_t index) {
   j.key(key);
@@ -46,7 +27,7 @@ void members(JsonOut& j, FileInfo* h, uint16_t p, unsigned nvs, unsigned cps, co
     uint16_t len = sizeof name, nvtIndex = 0, valLen = 0, number = 0;
     uint32_t mandatory = 0, ni = 0, ci = 0;
     uint8_t ns = 0, cs = 0, nvtScope = 0, dir = 0;
-    Bytes mn, mx;
+    OwnedBytes mn, mx;
     check(VeskGetFPTNV(h, p, m, name, &len, &mandatory, &ns, &ni, &cs, &ci, &nvtScope, &nvtIndex, &dir, &valLen, &mn.p,
                        &mx.p), at);
     check(VeskGetFPTNVMemberNumber(h, p, m, &number), at);
@@ -59,8 +40,8 @@ void members(JsonOut& j, FileInfo* h, uint16_t p, unsigned nvs, unsigned cps, co
     ref(j, "type_ref", nvtScope, nvtIndex);
     j.field("direction", uint64_t{dir});
     j.field("value_length", uint64_t{valLen});
-    hexField(j, "min", mn.p, valLen);
-    hexField(j, "max", mx.p, valLen);
+    writeImage(j, "min", mn.p, valLen);
+    writeImage(j, "max", mx.p, valLen);
     j.w().EndObject();
   }
   j.w().EndArray();
@@ -71,7 +52,7 @@ void members(JsonOut& j, FileInfo* h, uint16_t p, unsigned nvs, unsigned cps, co
     uint16_t len = sizeof name, cptIndex = 0, valLen = 0, applies = 0, number = 0, arrMin = 0, arrMax = 0;
     uint32_t mandatory = 0, ni = 0, ci = 0, defaults = 1;
     uint8_t ns = 0, cs = 0, cptScope = 0, modify = 0;
-    Bytes dflt, mn, mx;
+    OwnedBytes dflt, mn, mx;
     check(VeskGetFPTCP(h, p, m, &applies, name, &len, &mandatory, &ns, &ni, &cs, &ci, &cptScope, &cptIndex, &modify,
                        &valLen, &dflt.p, &mn.p, &mx.p), at);
     check(VeskGetFPTCPMemberNumber(h, p, m, &number), at);
@@ -86,9 +67,9 @@ void members(JsonOut& j, FileInfo* h, uint16_t p, unsigned nvs, unsigned cps, co
     ref(j, "type_ref", cptScope, cptIndex);
     j.field("modify_array", uint64_t{modify});
     j.field("value_length", uint64_t{valLen});
-    hexField(j, "default", dflt.p, valLen);
-    hexField(j, "min", mn.p, valLen);
-    hexField(j, "max", mx.p, valLen);
+    writeImage(j, "default", dflt.p, valLen);
+    writeImage(j, "min", mn.p, valLen);
+    writeImage(j, "max", mx.p, valLen);
     j.field("array_min", uint64_t{arrMin});
     j.field("array_max", uint64_t{arrMax});
     j.w().EndObject();

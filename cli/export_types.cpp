@@ -4,37 +4,11 @@
 #include <vector>
 
 #include "cli/export.h"
+#include "cli/owners.h"
 #include "cli/type_json.h"
 
 namespace vesk::cli {
 namespace {
-
-struct Bytes {
-  uint8_t* p = nullptr;
-  ~Bytes() { VeskFreeByteArray(p); }
-};
-
-struct TreeHandle {
-  TypeTree* t = nullptr;
-  ~TreeHandle() {
-    if (t) VeskFreeTypeTree(t);
-  }
-};
-
-void hexField(JsonOut& j, const char* key, const uint8_t* p, uint16_t n) {
-  j.key(key);
-  if (p == nullptr) {
-    j.w().Null();
-    return;
-  }
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string s;
-  for (uint16_t i = 0; i < n; ++i) {
-    s.push_back(kDigits[p[i] >> 4]);
-    s.push_back(kDigits[p[i] & 15]);
-  }
-  j.str(s);
-}
 
 void fail(const std::string& path, const std::string& what, ResultCode rc) {
   throw CliError(libraryFailure(path, what, rc));
@@ -112,8 +86,8 @@ void writeTypeBody(JsonOut& j, const std::string& path, FileInfo* h) {
       const std::string where = path + ": " + (cp ? "CPT " : "NVT ") + std::to_string(i);
       j.w().StartObject();
       j.field("index", uint64_t{i});
-      TreeHandle tree;
-      Bytes mn, mx, init;
+      OwnedTree tree;
+      OwnedBytes mn, mx, init;
       uint32_t inheritable = 0;
       uint16_t len = 0;
       rc = cp ? VeskGetCPT(h, i, &tree.t, &inheritable, &mn.p, &mx.p, &init.p, &len) : VeskGetNVT(h, i, &tree.t);
@@ -129,9 +103,9 @@ void writeTypeBody(JsonOut& j, const std::string& path, FileInfo* h) {
       j.boolean("obsolete", obsolete != 0);
       if (cp) {
         j.boolean("inheritable", inheritable != 0);
-        hexField(j, "min", mn.p, len);
-        hexField(j, "max", mx.p, len);
-        hexField(j, "initial", init.p, len);
+        writeImage(j, "min", mn.p, len);
+        writeImage(j, "max", mx.p, len);
+        writeImage(j, "initial", init.p, len);
       }
       j.key("type");
       writeTree(j, tree.t, where);

@@ -28,13 +28,7 @@ Block block(const rapidjson::Value& obj, const char* key, const std::string& pat
   Block b;
   if (v.IsNull()) return b;
   b.present = true;
-  const std::string s = v.IsString() ? v.GetString() : "";
-  auto digit = [](char c) {
-    return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-  };
-  for (size_t i = 0; i + 1 < s.size() && digit(s[i]) >= 0 && digit(s[i + 1]) >= 0; i += 2)
-    b.bytes.push_back(static_cast<uint8_t>(digit(s[i]) * 16 + digit(s[i + 1])));
-  if (b.bytes.size() * 2 != s.size() || b.bytes.size() != length)
+  if (!v.IsString() || !parseHexBytes(v.GetString(), &b.bytes) || b.bytes.size() != length)
     throw JsonFault{path + "." + key, "must be " + std::to_string(length) + " bytes as hex digits, or null"};
   return b;
 }

@@ -2,17 +2,11 @@
 
 #include <vector>
 
+#include "cli/owners.h"
 #include "cli/type_json.h"
 
 namespace vesk::cli {
 namespace {
-
-struct TreeHandle {
-  TypeTree* t = nullptr;
-  ~TreeHandle() {
-    if (t) VeskFreeTypeTree(t);
-  }
-};
 
 int32_t intMember(const rapidjson::Value& obj, const char* key, const std::string& path) {
   const rapidjson::Value& v = member(obj, key, path);
@@ -79,7 +73,7 @@ ResultCode details(TypeTree* t, uint32_t kind, const rapidjson::Value& n, const 
 }
 
 // Builds a tree from its node objects in pre-order, without recursion.
-void buildTree(const rapidjson::Value& root, const std::string& rootPath, TreeHandle* tree) {
+void buildTree(const rapidjson::Value& root, const std::string& rootPath, OwnedTree* tree) {
   std::vector<std::pair<const rapidjson::Value*, std::string>> todo{{&root, rootPath}};
   ResultCode rc = VeskErrIncomplete;
   while (!todo.empty()) {
@@ -109,14 +103,8 @@ std::vector<uint8_t> hexBlock(const rapidjson::Value& obj, const char* key, cons
   const rapidjson::Value& v = member(obj, key, path);
   *present = !v.IsNull();
   std::vector<uint8_t> out;
-  if (v.IsNull()) return out;
-  const std::string s = v.IsString() ? v.GetString() : "x";
-  auto digit = [](char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1; };
-  for (size_t i = 0; i + 1 < s.size(); i += 2) {
-    if (digit(s[i]) < 0 || digit(s[i + 1]) < 0) break;
-    out.push_back(static_cast<uint8_t>(digit(s[i]) * 16 + digit(s[i + 1])));
-  }
-  if (out.size() * 2 != s.size()) throw JsonFault{path + "." + key, "must be hex digits or null"};
+  if (!v.IsNull() && (!v.IsString() || !parseHexBytes(v.GetString(), &out)))
+    throw JsonFault{path + "." + key, "must be hex digits or null"};
   return out;
 }
 
@@ -180,7 +168,7 @@ void types(FileInfo* h, const rapidjson::Value& top, bool cp) {
       if (rc != VeskOk) libraryFault(path, "empty slots need format 4", rc);
       continue;
     }
-    TreeHandle tree;
+    OwnedTree tree;
     buildTree(member(e, "type", path), path + ".type", &tree);
     if (cp) {
       bool hasMin = false, hasMax = false, hasInit = false;

@@ -1,5 +1,7 @@
 #include "cli/records.h"
 
+#include "cli/owners.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -10,28 +12,7 @@ namespace {
 
 std::string ref(const ResourceRef& r) { return std::to_string(r.scope) + ":" + std::to_string(r.index); }
 
-std::string hex(const uint8_t* p, uint16_t n) {
-  if (p == nullptr) return "-";
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string s;
-  for (uint16_t i = 0; i < n; ++i) {
-    s.push_back(kDigits[p[i] >> 4]);
-    s.push_back(kDigits[p[i] & 15]);
-  }
-  return s.empty() ? "-" : s;
-}
-
-struct Bytes {
-  uint8_t* p = nullptr;
-  ~Bytes() { VeskFreeByteArray(p); }
-};
-
-struct Tree {
-  TypeTree* t = nullptr;
-  ~Tree() {
-    if (t) VeskFreeTypeTree(t);
-  }
-};
+std::string hex(const uint8_t* p, uint16_t n) { return p == nullptr || n == 0 ? "-" : hexBytes(p, n); }
 
 // Reads the details of the node just read.
 ResultCode details(TypeTree* t, TreeNode* n, uint16_t* children) {
@@ -191,7 +172,7 @@ void typeRecords(FileInfo* h, const std::function<void(const Record&)>& visit) {
     Record r;
     r.id = "NVT " + std::to_string(i);
     r.number = i;
-    Tree tree;
+    OwnedTree tree;
     const ResultCode rc = VeskGetNVT(h, i, &tree.t);
     emptyOrFailed(&r, rc, "cannot be decoded");
     if (rc == VeskOk) {
@@ -205,9 +186,9 @@ void typeRecords(FileInfo* h, const std::function<void(const Record&)>& visit) {
     Record r;
     r.id = "CPT " + std::to_string(i);
     r.number = i;
-    Tree tree;
+    OwnedTree tree;
     uint32_t inheritable = 0;
-    Bytes mn, mx, init;
+    OwnedBytes mn, mx, init;
     uint16_t len = 0;
     const ResultCode rc = VeskGetCPT(h, i, &tree.t, &inheritable, &mn.p, &mx.p, &init.p, &len);
     emptyOrFailed(&r, rc, "cannot be decoded");
@@ -251,7 +232,7 @@ void fptRecords(FileInfo* h, const std::function<void(const Record&)>& visit) {
       uint16_t len = sizeof name, nvtIndex = 0, valLen = 0;
       uint32_t mandatory = 0, ni = 0, ci = 0;
       uint8_t ns = 0, cs = 0, nvtScope = 0, dir = 0;
-      Bytes mn, mx;
+      OwnedBytes mn, mx;
       rc = VeskGetFPTNV(h, i, m, name, &len, &mandatory, &ns, &ni, &cs, &ci, &nvtScope, &nvtIndex, &dir, &valLen,
                         &mn.p, &mx.p);
       if (rc == VeskOk) r.refs.push_back({Reference::Nvt, nvtScope, nvtIndex});
@@ -265,7 +246,7 @@ void fptRecords(FileInfo* h, const std::function<void(const Record&)>& visit) {
       uint16_t len = sizeof name, cptIndex = 0, valLen = 0, applies = 0;
       uint32_t mandatory = 0, ni = 0, ci = 0;
       uint8_t ns = 0, cs = 0, cptScope = 0, modify = 0;
-      Bytes dflt, mn, mx;
+      OwnedBytes dflt, mn, mx;
       rc = VeskGetFPTCP(h, i, m, &applies, name, &len, &mandatory, &ns, &ni, &cs, &ci, &cptScope, &cptIndex, &modify,
                         &valLen, &dflt.p, &mn.p, &mx.p);
       if (rc == VeskOk) r.refs.push_back({Reference::Cpt, cptScope, cptIndex});

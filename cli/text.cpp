@@ -46,21 +46,34 @@ bool utf8ToLatin1(const char* text, size_t n, std::string* out) {
   return true;
 }
 
-std::string hexId(const uint8_t id[8]) {
+std::string hexBytes(const uint8_t* p, size_t n) {
   static const char kDigits[] = "0123456789ABCDEF";
   std::string s;
-  for (int i = 0; i < 8; ++i) {
-    s.push_back(kDigits[id[i] >> 4]);
-    s.push_back(kDigits[id[i] & 15]);
+  for (size_t i = 0; i < n; ++i) {
+    s.push_back(kDigits[p[i] >> 4]);
+    s.push_back(kDigits[p[i] & 15]);
   }
   return s;
 }
+
+std::string hexId(const uint8_t id[8]) { return hexBytes(id, 8); }
 
 static int hexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
+}
+
+bool parseHexBytes(const std::string& text, std::vector<uint8_t>* out) {
+  out->clear();
+  if (text.size() % 2 != 0) return false;
+  for (size_t i = 0; i < text.size(); i += 2) {
+    const int hi = hexValue(text[i]), lo = hexValue(text[i + 1]);
+    if (hi < 0 || lo < 0) return false;
+    out->push_back(static_cast<uint8_t>(hi * 16 + lo));
+  }
+  return true;
 }
 
 bool parseHexId(const std::string& text, uint8_t id[8]) {

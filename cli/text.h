@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "veskap32.h"
 
@@ -24,6 +25,10 @@ bool utf8ToLatin1(const char* text, size_t n, std::string* out);
 // digits).
 std::string hexId(const uint8_t id[8]);
 bool parseHexId(const std::string& text, uint8_t id[8]);
+
+// Bytes as upper-case hex digits, and back (false unless pairs of hex digits).
+std::string hexBytes(const uint8_t* p, size_t n);
+bool parseHexBytes(const std::string& text, std::vector<uint8_t>* out);
 
 struct Stamp {
   uint16_t year = 0;
