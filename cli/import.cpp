@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 #include <filesystem>
 
@@ -85,6 +84,8 @@ void importJson(const ImportSource& in, const std::string& outPath, bool force) 
   if (fs::exists(outPath, ec) && !force)
     throw CliError(outPath + ": exists; use --force to replace it");
   if (fs::is_directory(outPath, ec)) throw CliError(outPath + ": is a directory");
+  const fs::path parent = fs::path(outPath).parent_path();
+  if (!parent.empty() && !fs::is_directory(parent, ec)) throw CliError(outPath + ": its directory does not exist");
   const std::string tmp = temporaryPath(fs::path(outPath));
   JsonFault fault;
   bool ok = false;
