@@ -11,6 +11,7 @@ int main(int argc, char** argv) {
   using namespace vesk::cli;
   CLI::App app{"vesk: device resource files from the command line"};
   app.require_subcommand(1);
+  app.fallthrough();  // --quiet may follow the subcommand too
   uint16_t major = 0, minor = 0, fix = 0;
   VeskGetVSKAPIVersion(&major, &minor, &fix);
   app.set_version_flag("--version", std::string("vesk ") + VESK_VERSION + " (library " + std::to_string(major) +
