@@ -1,9 +1,10 @@
 #include "tests/cli/cli_runner.h"
 
-#include <dlfcn.h>
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include <rapidjson/document.h>
 #include <rapidjson/schema.h>
@@ -49,11 +50,20 @@ bool matchesSchema(const std::string& json, std::string* why) {
 }
 
 bool libraryHas(const char* name) {
-  void* lib = ::dlopen(VESK_SHARED_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-  if (lib == nullptr) return false;
-  const bool has = ::dlsym(lib, name) != nullptr;
-  ::dlclose(lib);
-  return has;
+  // Read from the symbol table, not by loading the library into this process
+  // (which holds the library's objects already). A weak definition is a
+  // stand-in that answers VeskErrInternal until the real function lands.
+  FILE* p = ::popen("nm -D --defined-only '" VESK_SHARED_LIBRARY "' 2>/dev/null", "r");
+  if (p == nullptr) return false;
+  char line[512];
+  bool strong = false;
+  while (std::fgets(line, sizeof line, p) != nullptr) {
+    char type = 0;
+    char symbol[400];
+    if (std::sscanf(line, "%*s %c %399s", &type, symbol) == 2 && std::strcmp(symbol, name) == 0) strong = type == 'T';
+  }
+  ::pclose(p);
+  return strong;
 }
 
 std::string superUserRegistry(const std::string& dir) {

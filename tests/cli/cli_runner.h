@@ -18,8 +18,8 @@ ToolRun vesk(const std::string& dir, const std::string& args, const std::string&
 // otherwise `why` names the JSON pointer and the keyword.
 bool matchesSchema(const std::string& json, std::string* why);
 
-// True when the shared library the tool links defines `name` (functions
-// still being built elsewhere are stand-ins until then).
+// True when the shared library the tool links defines `name` for real
+// (functions still being built elsewhere are weak stand-ins until then).
 bool libraryHas(const char* name);
 
 // A registry that makes the caller a super user, for standard files.
