@@ -3,6 +3,8 @@
 // record) and an empty slot with VeskDeleteResourceString, which reserves it.
 #include "cli/import_language.h"
 
+#include "cli/output.h"
+
 namespace vesk::cli {
 
 void LanguageImport::record(FileInfo* h, const RecordPath& at, const FlatRecord& e) {
@@ -23,6 +25,7 @@ void LanguageImport::record(FileInfo* h, const RecordPath& at, const FlatRecord&
     rc = VeskSetASCIIResource(h, 0, index, text_.c_str(), nullptr);
   }
   if (rc != VeskOk) libraryFault(at.str(), "cannot store the string", rc);
+  if (index % 65536 == 0) progress("importing: " + std::to_string(index) + " strings");
 }
 
 void LanguageImport::finish(FileInfo* h, const rapidjson::Value& top) {

@@ -34,5 +34,8 @@ echo "== string 3:6, which only the English file holds"
 echo; echo "== the layout of the device's types"
 "$vesk" dump "$work/climate.typ"
 
+echo; echo "== its profile, whose members name those types"
+"$vesk" dump "$work/climate.fpt"
+
 echo; echo "== a check of everything, references resolved through the catalog"
 "$vesk" check --catalog "$work" "$work" && echo "clean"

@@ -7,11 +7,13 @@
 //
 // Environment:
 //   VESK_WRITE_SEEDS=<dir>  LLVMFuzzerInitialize writes a few valid exports
-//                           into <dir> and the run continues.
+//                           and the repository's sample set into <dir> and
+//                           the run continues.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "cli/export.h"
@@ -44,6 +46,11 @@ void writeSeeds(const std::string& dir) {
       {2, "true", 0, "0000000000000000", 0, ""},
   };
   int n = 0;
+  // The sample set of the repository: a type file among them.
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(VESK_FUZZ_SAMPLES, ec))
+    std::filesystem::copy_file(e.path(), dir + "/sample-" + e.path().filename().string(),
+                               std::filesystem::copy_options::overwrite_existing, ec);
   for (const Seed& s : seeds) {
     char buf[2048];
     std::snprintf(buf, sizeof buf, kHeader, s.format, s.standard, s.scope, s.ref, s.minor, s.minor, s.strings);

@@ -186,7 +186,7 @@ TEST(CliFptTransfer, FptFilesRoundTripLosslessly) {
 
 TEST(CliExamples, TheSampleSetImportsToTheSameJson) {
   TempDir dir;
-  for (const char* name : {"climate.deu", "climate.enu", "climate.typ"}) {
+  for (const char* name : {"climate.deu", "climate.enu", "climate.typ", "climate.fpt"}) {
     SCOPED_TRACE(name);
     const std::string json = std::string(VESK_EXAMPLES) + "/resources/" + name + ".json";
     ToolRun imp = vesk(dir.path(), "import '" + json + "' -o " + name);
