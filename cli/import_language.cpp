@@ -20,9 +20,8 @@ void LanguageImport::record(FileInfo* h, const RecordPath& at, const FlatRecord&
     rc = VeskDeleteResourceString(h, index);
     if (rc == VeskErrFormatVersion) throw JsonFault{at.str(), "empty slots need format 3: " + errorText(rc)};
   } else {
-    if (!utf8ToLatin1(text->text.data(), text->text.size(), &text_))
-      throw JsonFault{at.str() + ".text", "must be a text of characters U+0001 to U+00FF"};
-    rc = VeskSetASCIIResource(h, 0, index, text_.c_str(), nullptr);
+    if (!text->eightBit) throw JsonFault{at.str() + ".text", "must be a text of characters U+0001 to U+00FF"};
+    rc = VeskSetASCIIResource(h, 0, index, text->text.c_str(), nullptr);
   }
   if (rc != VeskOk) libraryFault(at.str(), "cannot store the string", rc);
   if (index % 65536 == 0) progress("importing: " + std::to_string(index) + " strings");

@@ -8,9 +8,6 @@ class LanguageImport {
  public:
   void record(FileInfo* h, const RecordPath& at, const FlatRecord& element);
   void finish(FileInfo* h, const rapidjson::Value& top);
-
- private:
-  std::string text_;  // reused for every record
 };
 
 }  // namespace vesk::cli

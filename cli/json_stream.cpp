@@ -1,6 +1,7 @@
 #include "cli/json_stream.h"
 
 #include "cli/record_schema.h"
+#include "cli/text.h"
 
 #include <cstdio>
 #include <cstring>
@@ -61,7 +62,9 @@ class Builder {
   bool String(const char* s, SizeType n, bool) {
     if (!flat_) return scalar(Value(s, n, top_.GetAllocator()));
     if (!flatScalar(FlatRecord::Field::Text)) return false;
-    record_.last()->text.assign(s, n);
+    FlatRecord::Field& f = *record_.last();
+    f.eightBit = utf8ToLatin1(s, n, &f.text);
+    if (!f.eightBit) f.text.assign(s, n);
     return true;
   }
   bool StartObject() {

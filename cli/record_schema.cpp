@@ -127,7 +127,10 @@ bool RecordSchema::check(const FlatRecord& record, std::string* member, std::str
         return false;
       }
     }
-    if (prop->hasMaxLength && f.type == Field::Text && codePoints(f.text.data(), f.text.size()) > prop->maxLength) {
+    // A decoded text has one byte per character; an undecoded one counts its
+    // UTF-8 characters.
+    const uint64_t length = f.eightBit ? f.text.size() : codePoints(f.text.data(), f.text.size());
+    if (prop->hasMaxLength && f.type == Field::Text && length > prop->maxLength) {
       *why = "is too long (schema: \"maxLength\")";
       return false;
     }

@@ -26,7 +26,11 @@ class FlatRecord {
     bool flag = false;
     bool negative = false;   // integers: the sign and the magnitude
     uint64_t magnitude = 0;
+    // Texts are decoded to the files' 8-bit form as they are read; a text
+    // that has no such form (a character above U+00FF, U+0000, or bytes
+    // that are not UTF-8) keeps eightBit false and is refused by its user.
     std::string text;
+    bool eightBit = false;
   };
   void clear() { n_ = 0; }
   Field& add(const char* key, size_t n) {
