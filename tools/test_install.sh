@@ -61,6 +61,7 @@ dpkg --root="$root" -s veskap32 | grep -q '^Status: install ok installed'
 libdir=$(dirname "$(find "$root" -name 'libveskap32.so.2' | head -n 1)")
 if [ -x "$root/usr/bin/vesk" ]; then
   LD_LIBRARY_PATH=$libdir "$root/usr/bin/vesk" --version
+  [ -f "$root/usr/share/man/man1/vesk.1" ] || { echo "the package lacks the manual page"; exit 1; }
 fi
 "$cc" -o "$work/deb_consumer" "$src/tests/install/consumer.c" -I"$root/usr/include/veskap32" \
   -L"$libdir" -lveskap32 -Wl,-rpath,"$libdir"
