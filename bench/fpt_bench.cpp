@@ -3,9 +3,11 @@
 // baseline and their ratio.
 //
 //   write    5,000 profiles of 10 NV and 10 CP members each into a new
-//            format-4 file and close, against fwrite of the file's bytes
-//   read     open that file, read every profile and member, close, against
-//            fread of the file's bytes
+//            format-4 file and close, against fwrite of the file's bytes in
+//            record-sized chunks (goal: at most 8 times)
+//   read     open that file, read every profile and member through the
+//            getters, close, against fread of the file's bytes in
+//            record-sized chunks (goal: at most 15 times)
 //   lookup   VeskGetFPTByName and VeskGetFPTByKey at random existing names
 //            and keys in files of 500 and of 5,000 such profiles; the cost
 //            per lookup at 5,000 should stay within 2 times that at 500
@@ -17,6 +19,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_report.h"
+#include "bench/record_chunks.h"
 #include <unistd.h>
 
 #include <algorithm>
@@ -88,18 +91,6 @@ ResultCode writeFile(const std::string& path, uint32_t count) {
   return rc != VeskOk ? rc : closed;
 }
 
-std::vector<char> slurp(const std::string& path) {
-  std::vector<char> bytes;
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return bytes;
-  std::fseek(f, 0, SEEK_END);
-  bytes.resize(static_cast<size_t>(std::ftell(f)));
-  std::fseek(f, 0, SEEK_SET);
-  if (std::fread(bytes.data(), 1, bytes.size(), f) != bytes.size()) bytes.clear();
-  std::fclose(f);
-  return bytes;
-}
-
 // The file with kProfiles profiles, made once.
 const std::string& fullFile() {
   static std::string path;
@@ -117,19 +108,19 @@ void BM_Write_Library(benchmark::State& state) {
   for (auto _ : state) {
     if (writeFile(path, kProfiles) != VeskOk) state.SkipWithError("write failed");
   }
-  state.counters["file_MB"] = static_cast<double>(slurp(path).size()) / 1e6;
+  state.counters["file_MB"] = static_cast<double>(vesk::bench::fileBytes(path).size()) / 1e6;
 }
 BENCHMARK(BM_Write_Library)->Unit(benchmark::kMillisecond);
 
 void BM_Write_FwriteBaseline(benchmark::State& state) {
-  const std::vector<char> bytes = slurp(fullFile());
+  const std::vector<uint8_t> bytes = vesk::bench::fileBytes(fullFile());
+  const std::vector<size_t> chunks = vesk::bench::recordChunks(bytes, 2, false);
   const std::string path = gWork.file("base.bin");
   for (auto _ : state) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) state.SkipWithError("fwrite");
-    if (f) std::fclose(f);
+    if (!vesk::bench::writeInChunks(path, bytes, chunks)) state.SkipWithError("fwrite");
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+  state.counters["chunks"] = static_cast<double>(chunks.size());
 }
 BENCHMARK(BM_Write_FwriteBaseline)->Unit(benchmark::kMillisecond);
 
@@ -185,8 +176,10 @@ BENCHMARK(BM_Read_Library)->Unit(benchmark::kMillisecond);
 
 void BM_Read_FreadBaseline(benchmark::State& state) {
   const std::string& path = fullFile();
+  const std::vector<size_t> chunks = vesk::bench::recordChunks(vesk::bench::fileBytes(path), 2, false);
+  std::vector<uint8_t> bytes;
   for (auto _ : state) {
-    std::vector<char> bytes = slurp(path);
+    if (!vesk::bench::readInChunks(path, chunks, &bytes)) state.SkipWithError("fread");
     benchmark::DoNotOptimize(bytes.data());
   }
 }
@@ -267,11 +260,10 @@ using vesk::bench::SummaryReporter;
 void printSummary(const std::map<std::string, Measured>& r) {
   using vesk::bench::atMost;
   using vesk::bench::printRow;
-  using vesk::bench::reportOnly;
   const int w = 40;
   vesk::bench::printHeader(w);
-  printRow(r, w, "write 5,000 profiles (20 members each)", "BM_Write_Library", "BM_Write_FwriteBaseline", reportOnly());
-  printRow(r, w, "read 5,000 profiles and their members", "BM_Read_Library", "BM_Read_FreadBaseline", reportOnly());
+  printRow(r, w, "write 5,000 profiles (20 members each)", "BM_Write_Library", "BM_Write_FwriteBaseline", atMost(8.0));
+  printRow(r, w, "read 5,000 profiles and their members", "BM_Read_Library", "BM_Read_FreadBaseline", atMost(15.0));
   printRow(r, w, "lookup by name, per lookup, 5,000 / 500", "BM_LookupByName/5000", "BM_LookupByName/500",
            atMost(2.0));
   printRow(r, w, "lookup by key, per lookup, 5,000 / 500", "BM_LookupByKey/5000", "BM_LookupByKey/500", atMost(2.0));

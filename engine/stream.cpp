@@ -65,6 +65,61 @@ size_t Stream::readDirect(uint8_t* out, size_t n) {
   return got;
 }
 
+const uint8_t* Stream::cachedBlock(uint64_t number) {
+  if (number < blocks_.size() && blocks_[number]) return blocks_[number].get();
+  if (cachedBlocks_ >= kCacheBlocks) {
+    blocks_.clear();
+    cachedBlocks_ = 0;
+  }
+  const uint64_t start = number * kBlockSize;
+  std::unique_ptr<uint8_t[]> block(new uint8_t[kBlockSize]());
+  if (start < length_) {
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(kBlockSize, length_ - start));
+    size_t got = 0;
+    if (!file_->readAt(start, block.get(), want, &got)) {
+      fail(VeskErrSystem);
+      return nullptr;
+    }
+  }
+  // The window's unwritten bytes are newer than the file's.
+  if (winValid_ && dirtyHi_ > dirtyLo_) {
+    const uint64_t lo = std::max<uint64_t>(start, winStart_ + dirtyLo_);
+    const uint64_t hi = std::min<uint64_t>(start + kBlockSize, winStart_ + dirtyHi_);
+    if (lo < hi) std::memcpy(block.get() + (lo - start), buffer_.data() + (lo - winStart_), static_cast<size_t>(hi - lo));
+  }
+  if (number >= blocks_.size()) blocks_.resize(static_cast<size_t>(number) + 1);
+  blocks_[number] = std::move(block);
+  ++cachedBlocks_;
+  return blocks_[number].get();
+}
+
+size_t Stream::readCached(uint8_t* out, size_t n) {
+  size_t got = 0;
+  while (got < n && position_ < length_) {
+    const uint8_t* block = cachedBlock(position_ / kBlockSize);
+    if (block == nullptr) return 0;
+    const size_t offset = static_cast<size_t>(position_ % kBlockSize);
+    const size_t take = static_cast<size_t>(std::min<uint64_t>(std::min(n - got, kBlockSize - offset), length_ - position_));
+    std::memcpy(out + got, block + offset, take);
+    got += take;
+    position_ += take;
+  }
+  return got;
+}
+
+void Stream::updateCache(uint64_t position, const uint8_t* in, size_t n) {
+  if (cachedBlocks_ == 0 || n == 0) return;
+  const uint64_t end = position + n;
+  const uint64_t last = std::min<uint64_t>((end - 1) / kBlockSize, blocks_.empty() ? 0 : blocks_.size() - 1);
+  for (uint64_t b = position / kBlockSize; b <= last && b < blocks_.size(); ++b) {
+    if (!blocks_[b]) continue;
+    const uint64_t start = b * kBlockSize;
+    const uint64_t lo = std::max(start, position);
+    const uint64_t hi = std::min(start + kBlockSize, end);
+    std::memcpy(blocks_[b].get() + (lo - start), in + (lo - position), static_cast<size_t>(hi - lo));
+  }
+}
+
 bool Stream::flush() {
   if (error_ != VeskOk) return false;
   if (!winValid_ || dirtyHi_ <= dirtyLo_) return true;
@@ -98,6 +153,7 @@ size_t Stream::read(void* buffer, size_t n) {
     // wholly outside it: an editor appending at the end of the data block
     // while it looks at older records keeps one window and reads the rest
     // straight from the file, which holds every byte outside the window.
+    if (writable_) return readCached(out, n);
     const bool dirty = winValid_ && dirtyHi_ > dirtyLo_;
     const bool apart = position_ + n <= winStart_ || position_ >= winStart_ + winLen_;
     if (dirty && apart) return readDirect(out, n);
@@ -149,7 +205,9 @@ size_t Stream::write(const void* buffer, size_t n) {
     }
     winLen_ = std::max(winLen_, offset + n);
   }
+  updateCache(position_, in, n);
   lowestWrite_ = std::min(lowestWrite_, position_);
+  ++generation_;
   position_ += n;
   length_ = std::max(length_, position_);
   return n;
@@ -165,6 +223,9 @@ bool Stream::setLength(uint64_t length) {
   length_ = length;
   position_ = 0;
   lowestWrite_ = 0;  // a change of length counts as a write of everything
+  ++generation_;
+  blocks_.clear();
+  cachedBlocks_ = 0;
   return fill(0);
 }
 
