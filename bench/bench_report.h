@@ -64,10 +64,25 @@ inline void printHeader(int width) {
   std::printf("\n%-*s %12s %12s %10s  %-14s %s\n", width, "figure", "library", "baseline", "ratio", "goal", "");
 }
 
-// One row: library time against baseline time; rows whose runs were
-// filtered out are left out.
+// One row from two times (ns), with the ratio and the verdict.
+inline void printTimes(int width, const char* figure, double lib, double base, Goal goal) {
+  const bool faster = goal.kind == Goal::Speedup;
+  const double ratio = faster ? base / lib : lib / base;
+  char goalText[32] = "";
+  const char* verdict = "";
+  if (goal.kind != Goal::None) {
+    std::snprintf(goalText, sizeof goalText, "%s %.1fx%s", faster ? ">=" : "<=", goal.value, faster ? " faster" : "");
+    verdict = (faster ? ratio >= goal.value : ratio <= goal.value) ? "met" : "MISSED";
+  }
+  std::printf("%-*s %12s %12s %9.2fx  %-14s %s\n", width, figure, formatTime(lib).c_str(), formatTime(base).c_str(),
+              ratio, goalText, verdict);
+}
+
+// One row: library time against baseline time, each divided by its count
+// of items (1 compares whole runs); rows whose runs were filtered out are
+// left out.
 inline void printRow(const std::map<std::string, Measured>& r, int width, const char* figure, const std::string& lib,
-                     const std::string& base, Goal goal) {
+                     const std::string& base, Goal goal, double libItems = 1, double baseItems = 1) {
   const auto l = r.find(lib);
   const auto b = r.find(base);
   if (l == r.end() || b == r.end()) return;
@@ -75,16 +90,7 @@ inline void printRow(const std::map<std::string, Measured>& r, int width, const 
     std::printf("%-*s failed: %s\n", width, figure, (!l->second.ok ? l->second.error : b->second.error).c_str());
     return;
   }
-  const bool faster = goal.kind == Goal::Speedup;
-  const double ratio = faster ? b->second.ns / l->second.ns : l->second.ns / b->second.ns;
-  char goalText[32] = "";
-  const char* verdict = "";
-  if (goal.kind != Goal::None) {
-    std::snprintf(goalText, sizeof goalText, "%s %.1fx%s", faster ? ">=" : "<=", goal.value, faster ? " faster" : "");
-    verdict = (faster ? ratio >= goal.value : ratio <= goal.value) ? "met" : "MISSED";
-  }
-  std::printf("%-*s %12s %12s %9.2fx  %-14s %s\n", width, figure, formatTime(l->second.ns).c_str(),
-              formatTime(b->second.ns).c_str(), ratio, goalText, verdict);
+  printTimes(width, figure, l->second.ns / libItems, b->second.ns / baseItems, goal);
 }
 
 }  // namespace vesk::bench

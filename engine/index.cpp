@@ -1,5 +1,7 @@
 #include "engine/index.h"
 
+#include <algorithm>
+
 namespace vesk {
 namespace {
 
@@ -80,7 +82,8 @@ ResultCode insertSorted(IndexArray& array, const RecordCompare& compare, uint32_
   ResultCode rc = lowerBound(array, compare, &at, &cmp);
   if (rc != VeskOk) return rc;
   if (cmp == 0) return VeskErrDuplicate;
-  for (uint32_t i = array.count; i >= at && i > 0; --i) array[i + 1] = array[i];
+  uint32_t* e = array.entries.data();
+  std::copy_backward(e + at, e + array.count + 1, e + array.count + 2);
   array[at] = 0;
   ++array.count;
   *number = at;
@@ -89,14 +92,14 @@ ResultCode insertSorted(IndexArray& array, const RecordCompare& compare, uint32_
 
 ResultCode removeValue(IndexArray& array, uint32_t offset) {
   if (array.entries.size() < static_cast<size_t>(array.count) + 1) return VeskErrInternal;
-  for (uint32_t i = 1; i <= array.count; ++i) {
-    if (array[i] != offset) continue;
-    for (uint32_t j = i; j < array.count; ++j) array[j] = array[j + 1];
-    array[array.count] = 0;
-    --array.count;
-    return VeskOk;
-  }
-  return VeskErrNotFound;
+  uint32_t* e = array.entries.data();
+  uint32_t* const end = e + array.count + 1;
+  uint32_t* const at = std::find(e + 1, end, offset);
+  if (at == end) return VeskErrNotFound;
+  std::copy(at + 1, end, at);
+  array[array.count] = 0;
+  --array.count;
+  return VeskOk;
 }
 
 }  // namespace vesk

@@ -4,6 +4,7 @@
 // formats 3 on).
 #include "types/slots.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/container.h"
@@ -34,13 +35,15 @@ RecordCompare storedNameOrder(FileInfo& info, const std::string& key) {
     VESK_TRY(readRecordFrame(info, offset, &recordKey, &body));
     const size_t at = storedNameAt(info);
     if (body < at + 1) return VeskErrInternal;
-    uint8_t n = 0;
-    char name[256];
+    // The name's length byte and as much of the name as the body can hold,
+    // in one read.
+    uint8_t name[256];
+    const size_t span = std::min<size_t>(body - at, sizeof name);
     VESK_TRY(io::seek(info, static_cast<uint64_t>(offset) + 4 + at));
-    VESK_TRY(io::readU8(info, &n));
+    VESK_TRY(io::read(info, name, span));
+    const uint8_t n = name[0];
     if (at + 1 + n > body) return VeskErrInternal;
-    VESK_TRY(io::read(info, name, n));
-    *result = compareNames(key.data(), key.size(), name, n);
+    *result = compareNames(key.data(), key.size(), reinterpret_cast<const char*>(name + 1), n);
     return VeskOk;
   };
 }
