@@ -63,6 +63,19 @@ Workspace gWork;
 std::string profileName(uint32_t p) { return "Profile_" + std::to_string((p * 7919u) % 100000u); }
 uint16_t profileKey(uint32_t p) { return static_cast<uint16_t>((p * 40503u) % 65536u); }
 
+// "nv01" .. "nv10" and "cp01" .. "cp10", made once, so that the write figure
+// measures the library rather than the formatting of names.
+const char* memberName(const char* prefix, uint16_t m) {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> n;
+    for (const char* p : {"nv", "cp"}) {
+      for (unsigned i = 1; i <= kMembers; ++i) n.push_back(p + std::string(i < 10 ? "0" : "") + std::to_string(i));
+    }
+    return n;
+  }();
+  return names[(prefix[0] == 'c' ? kMembers : 0) + m - 1].c_str();
+}
+
 // Writes `count` profiles with their members into a new file and closes it.
 ResultCode writeFile(const std::string& path, uint32_t count) {
   std::remove(path.c_str());
@@ -77,14 +90,11 @@ ResultCode writeFile(const std::string& path, uint32_t count) {
     rc = VeskSetFPT(info, index, profileKey(p), profileName(p).c_str(), 3, p, 3, p, 5, kMembers - 5, 5,
                     kMembers - 5, 1);
     for (uint16_t m = 1; rc == VeskOk && m <= kMembers; ++m) {
-      char name[8];
-      std::snprintf(name, sizeof name, "nv%02u", m);
-      rc = VeskSetFPTNV(info, index, m, name, m <= 5, 3, m, 3, m, 0, 100 + m, 0x04, 2, v, v);
+      rc = VeskSetFPTNV(info, index, m, memberName("nv", m), m <= 5, 3, m, 3, m, 0, 100 + m, 0x04, 2, v, v);
     }
     for (uint16_t m = 1; rc == VeskOk && m <= kMembers; ++m) {
-      char name[8];
-      std::snprintf(name, sizeof name, "cp%02u", m);
-      rc = VeskSetFPTCP(info, index, m, m, name, m <= 5, 3, m, 3, m, 0, 200 + m, 0, 4, v, nullptr, nullptr);
+      rc = VeskSetFPTCP(info, index, m, m, memberName("cp", m), m <= 5, 3, m, 3, m, 0, 200 + m, 0, 4, v, nullptr,
+                        nullptr);
     }
   }
   const ResultCode closed = VeskCloseFile(info);

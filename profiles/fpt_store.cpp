@@ -68,6 +68,7 @@ struct NewProfile {
 
 std::vector<uint8_t> encodeProfile(const FileInfo& info, const NewProfile& n) {
   std::vector<uint8_t> bytes;
+  bytes.reserve(32 + n.name.size() + 2 * (size_t{n.manNVs} + n.optNVs + n.manCPs + n.optCPs));
   RecordWriter s(&bytes);
   s.u16(n.index);
   s.u16(0);  // body length, filled in below

@@ -76,8 +76,13 @@ ResultCode parseCp(const FileInfo& info, const Profile& p, const Entry& e, CpMem
   return c.ok() ? VeskOk : VeskErrInternal;
 }
 
+// Room for a member's fixed fields and its name, made once, so that the
+// fields are appended without growing the vector on the way.
+constexpr size_t kMemberRoom = 32 + kMaxName;
+
 std::vector<uint8_t> encodeNv(const FileInfo& info, const NvMember& m) {
   std::vector<uint8_t> bytes;
+  bytes.reserve(kMemberRoom + 2 * size_t{m.valLen});
   RecordWriter s(&bytes);
   if (hasMemberNumbers(info)) s.u16(m.number);
   encodeText(s, m.text);
@@ -92,6 +97,7 @@ std::vector<uint8_t> encodeNv(const FileInfo& info, const NvMember& m) {
 
 std::vector<uint8_t> encodeCp(const FileInfo& info, const CpMember& m) {
   std::vector<uint8_t> bytes;
+  bytes.reserve(kMemberRoom + 3 * size_t{m.valLen});
   RecordWriter s(&bytes);
   s.u16(m.appliesTo);
   if (hasMemberNumbers(info)) s.u16(m.number);
@@ -210,6 +216,7 @@ ResultCode writeMember(FileInfo& info, const Profile& p, const Entry& e, const s
   const uint64_t bodyLength = e.memberAt() + body.size() + 2ull * unwrittenAfter;
   if (body.size() > 0xFFFF || bodyLength > 0xFFFF) return VeskErrInternal;
   std::vector<uint8_t> bytes;
+  bytes.reserve(2 + body.size() + 2 * size_t{unwrittenAfter});
   RecordWriter s(&bytes);
   s.u16(static_cast<uint32_t>(body.size()));
   s.bytes(body.data(), body.size());
