@@ -53,8 +53,9 @@ extern "C" ResultCode VESKAPI VeskSetFPTCP(FileInfo* pInfo, uint16_t FPTIndex, u
         return VeskErrParameter;
       if ((modifyArray & 0x40) != 0) return VeskErrParameter;
       if (CPName == nullptr || std::strlen(CPName) > profiles::kMaxName) return VeskErrParameter;
-      profiles::Profile p;
-      VESK_TRY(profiles::locateProfile(pInfo, FPTIndex, &p));
+      const profiles::Profile* found = nullptr;
+      VESK_TRY(profiles::locateProfile(pInfo, FPTIndex, &found));
+      const profiles::Profile& p = *found;
       const uint32_t n = p.nvCount(), m = p.cpCount();
       const uint32_t slot = profiles::hasMemberNumbers(info) ? part.nextCPSlot : CPMemberNumber;
       if (slot == 0 || slot > m || slot != part.nextCPSlot) return VeskErrParameter;

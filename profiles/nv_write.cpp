@@ -34,8 +34,9 @@ extern "C" ResultCode VESKAPI VeskSetFPTNV(FileInfo* pInfo, uint16_t FPTIndex, u
       if (!part.profileWritten) return VeskErrSequence;
       if (FPTIndex == 0 || FPTIndex > part.primary.count + 1 || FPTIndex != part.currentProfile)
         return VeskErrParameter;
-      profiles::Profile p;
-      VESK_TRY(profiles::locateProfile(pInfo, FPTIndex, &p));
+      const profiles::Profile* found = nullptr;
+      VESK_TRY(profiles::locateProfile(pInfo, FPTIndex, &found));
+      const profiles::Profile& p = *found;
       const uint32_t n = p.nvCount(), m = p.cpCount();
       const uint32_t slot = profiles::hasMemberNumbers(info) ? part.nextNVSlot : NVMemberNumber;
       if (slot == 0 || slot > n || slot != part.nextNVSlot) return VeskErrParameter;
