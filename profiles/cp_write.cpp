@@ -61,13 +61,11 @@ extern "C" ResultCode VESKAPI VeskSetFPTCP(FileInfo* pInfo, uint16_t FPTIndex, u
       if (slot == 0 || slot > m || slot != part.nextCPSlot) return VeskErrParameter;
       if (part.nextNVSlot <= n) return VeskErrSequence;
 
-      std::vector<profiles::Entry> list;
+      profiles::Entry e;
       bool unwrittenBefore = false, duplicate = false;
-      VESK_TRY(profiles::precedingMembers(info, p, Group::CP, slot, CPMemberNumber, &list, &unwrittenBefore,
-                                     &duplicate));
+      VESK_TRY(profiles::precedingMembers(info, p, Group::CP, slot, CPMemberNumber, &e, &unwrittenBefore, &duplicate));
       if (duplicate) return VeskErrDuplicate;
       VESK_TRY(checkAppliesTo(info, p, appliesTo, mandatory != 0));
-      const profiles::Entry& e = list.back();
       if (unwrittenBefore || !profiles::recordEndsDataBlock(info, p, e, m + 1 - slot) || e.written())
         return VeskErrSequence;
 

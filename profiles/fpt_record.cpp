@@ -141,10 +141,6 @@ ResultCode locateProfile(FileInfo* info, uint32_t fptIndex, const Profile** prof
   return VeskOk;
 }
 
-namespace {
-
-// Steps from `pos` over one entry: its length word and that many bytes, all
-// inside the body.
 ResultCode stepEntry(const Profile& p, size_t* pos, uint16_t* length) {
   const size_t size = p.body.size();
   if (*pos > size || size - *pos < 2) return VeskErrInternal;
@@ -154,8 +150,6 @@ ResultCode stepEntry(const Profile& p, size_t* pos, uint16_t* length) {
   *pos += 2 + size_t{n};
   return VeskOk;
 }
-
-}  // namespace
 
 ResultCode groupEntries(const Profile& p, Group g, uint32_t count, std::vector<Entry>* out) {
   out->clear();

@@ -88,6 +88,9 @@ inline uint32_t groupSize(const Profile& p, Group g) { return g == Group::NV ? p
 // walked from the start of the member area. An entry that runs past the
 // record is VeskErrInternal.
 ResultCode groupEntries(const Profile& p, Group g, uint32_t count, std::vector<Entry>* out);
+// Steps from body position `pos` over one entry: its length word and that
+// many bytes, all inside the body (else VeskErrInternal).
+ResultCode stepEntry(const Profile& p, size_t* pos, uint16_t* length);
 // The entry of one slot; a slot of 0 or beyond the group is VeskErrParameter.
 ResultCode slotEntry(const Profile& p, Group g, uint32_t slot, Entry* out);
 

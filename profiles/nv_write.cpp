@@ -43,12 +43,10 @@ extern "C" ResultCode VESKAPI VeskSetFPTNV(FileInfo* pInfo, uint16_t FPTIndex, u
       if (!validDirPollServ(dirPollServ)) return VeskErrParameter;
       if (NVName == nullptr || std::strlen(NVName) > profiles::kMaxName || valLen > 0xFF) return VeskErrParameter;
 
-      std::vector<profiles::Entry> list;
+      profiles::Entry e;
       bool unwrittenBefore = false, duplicate = false;
-      VESK_TRY(profiles::precedingMembers(info, p, Group::NV, slot, NVMemberNumber, &list, &unwrittenBefore,
-                                     &duplicate));
+      VESK_TRY(profiles::precedingMembers(info, p, Group::NV, slot, NVMemberNumber, &e, &unwrittenBefore, &duplicate));
       if (duplicate) return VeskErrDuplicate;
-      const profiles::Entry& e = list.back();
       if (unwrittenBefore || !profiles::recordEndsDataBlock(info, p, e, n + m + 1 - slot) || e.written())
         return VeskErrSequence;
 
