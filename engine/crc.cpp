@@ -11,8 +11,10 @@
 // the next block: with A = H * x^64 + L (H the low quadword), that is
 // H * (x^192 mod P) + L * (x^128 mod P), two carry-less multiplications of
 // 64 by 17 bits whose products fit the block. Four blocks are folded side by
-// side 512 bits ahead, then into one; the last block and the tail bytes are
-// finished with the tables, since leading zero bits do not change the CRC.
+// side 512 bits ahead (sixteen, 2048 bits ahead, where the processor folds
+// four blocks in one 512-bit instruction), then into one; the last block and
+// the tail bytes are finished with the tables, since leading zero bits do
+// not change the CRC.
 #include "engine/crc.h"
 
 #include <array>
@@ -67,6 +69,7 @@ constexpr uint64_t foldConstant(unsigned n) {
 
 constexpr uint64_t kFold128 = foldConstant(128), kFold192 = foldConstant(192);
 constexpr uint64_t kFold512 = foldConstant(512), kFold576 = foldConstant(576);
+constexpr uint64_t kFold2048 = foldConstant(2048), kFold2112 = foldConstant(2112);
 
 __attribute__((target("pclmul,sse2"))) inline __m128i fold(__m128i x, __m128i k, __m128i next) {
   const __m128i lo = _mm_clmulepi64_si128(x, k, 0x00);  // low quadword times the first constant
@@ -74,26 +77,16 @@ __attribute__((target("pclmul,sse2"))) inline __m128i fold(__m128i x, __m128i k,
   return _mm_xor_si128(_mm_xor_si128(lo, hi), next);
 }
 
-__attribute__((target("pclmul,sse2"))) uint16_t foldPclmul(const uint8_t* p, size_t count, uint16_t initial) {
-  auto load = [](const uint8_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
-  const __m128i by512 = _mm_set_epi64x(static_cast<long long>(kFold512), static_cast<long long>(kFold576));
+__attribute__((target("pclmul,sse2"))) inline __m128i load16(const uint8_t* at) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+}
+
+// Folds the remaining whole blocks into x, the block in front of p, and
+// finishes with the tables.
+__attribute__((target("pclmul,sse2"))) uint16_t finishFold(__m128i x, const uint8_t* p, size_t count) {
   const __m128i by128 = _mm_set_epi64x(static_cast<long long>(kFold128), static_cast<long long>(kFold192));
-  // The initial value enters as the first 16 message bits.
-  __m128i x0 = _mm_xor_si128(load(p), _mm_cvtsi32_si128(initial));
-  __m128i x1 = load(p + 16), x2 = load(p + 32), x3 = load(p + 48);
-  p += 64;
-  count -= 64;
-  while (count >= 64) {
-    x0 = fold(x0, by512, load(p));
-    x1 = fold(x1, by512, load(p + 16));
-    x2 = fold(x2, by512, load(p + 32));
-    x3 = fold(x3, by512, load(p + 48));
-    p += 64;
-    count -= 64;
-  }
-  __m128i x = fold(fold(fold(x0, by128, x1), by128, x2), by128, x3);
   while (count >= 16) {
-    x = fold(x, by128, load(p));
+    x = fold(x, by128, load16(p));
     p += 16;
     count -= 16;
   }
@@ -102,18 +95,89 @@ __attribute__((target("pclmul,sse2"))) uint16_t foldPclmul(const uint8_t* p, siz
   return crc16Table(p, count, crc16Table(last, 16, 0));
 }
 
+// At least 64 bytes.
+__attribute__((target("pclmul,sse2"))) uint16_t foldPclmul(const uint8_t* p, size_t count, uint16_t initial) {
+  const __m128i by512 = _mm_set_epi64x(static_cast<long long>(kFold512), static_cast<long long>(kFold576));
+  const __m128i by128 = _mm_set_epi64x(static_cast<long long>(kFold128), static_cast<long long>(kFold192));
+  // The initial value enters as the first 16 message bits.
+  __m128i x0 = _mm_xor_si128(load16(p), _mm_cvtsi32_si128(initial));
+  __m128i x1 = load16(p + 16), x2 = load16(p + 32), x3 = load16(p + 48);
+  p += 64;
+  count -= 64;
+  while (count >= 64) {
+    x0 = fold(x0, by512, load16(p));
+    x1 = fold(x1, by512, load16(p + 16));
+    x2 = fold(x2, by512, load16(p + 32));
+    x3 = fold(x3, by512, load16(p + 48));
+    p += 64;
+    count -= 64;
+  }
+  return finishFold(fold(fold(fold(x0, by128, x1), by128, x2), by128, x3), p, count);
+}
+
+#define VESK_WIDE "avx512f,vpclmulqdq,pclmul,sse2"
+
+__attribute__((target(VESK_WIDE))) inline __m512i fold4(__m512i x, __m512i k, __m512i next) {
+  const __m512i lo = _mm512_clmulepi64_epi128(x, k, 0x00);
+  const __m512i hi = _mm512_clmulepi64_epi128(x, k, 0x11);
+  return _mm512_xor_si512(_mm512_xor_si512(lo, hi), next);
+}
+
+__attribute__((target(VESK_WIDE))) inline __m512i load(const uint8_t* at) { return _mm512_loadu_si512(at); }
+
+// The constants of one fold in each of the four 128-bit lanes.
+__attribute__((target(VESK_WIDE))) inline __m512i lanes(uint64_t n, uint64_t n64) {
+  const long long a = static_cast<long long>(n), b = static_cast<long long>(n64);
+  return _mm512_set_epi64(a, b, a, b, a, b, a, b);
+}
+
+// The same four blocks to an instruction: at least 256 bytes.
+__attribute__((target(VESK_WIDE))) uint16_t foldVpclmul(const uint8_t* p, size_t count, uint16_t initial) {
+  const __m512i by2048 = lanes(kFold2048, kFold2112), by512 = lanes(kFold512, kFold576);
+  __m512i x0 = _mm512_xor_si512(load(p), _mm512_zextsi128_si512(_mm_cvtsi32_si128(initial)));
+  __m512i x1 = load(p + 64), x2 = load(p + 128), x3 = load(p + 192);
+  p += 256;
+  count -= 256;
+  while (count >= 256) {
+    x0 = fold4(x0, by2048, load(p));
+    x1 = fold4(x1, by2048, load(p + 64));
+    x2 = fold4(x2, by2048, load(p + 128));
+    x3 = fold4(x3, by2048, load(p + 192));
+    p += 256;
+    count -= 256;
+  }
+  __m512i x = fold4(fold4(fold4(x0, by512, x1), by512, x2), by512, x3);
+  while (count >= 64) {
+    x = fold4(x, by512, load(p));
+    p += 64;
+    count -= 64;
+  }
+  // The four blocks of x, in message order, into one.
+  const __m128i by128 = _mm_set_epi64x(static_cast<long long>(kFold128), static_cast<long long>(kFold192));
+  alignas(64) uint8_t blocks[64];
+  _mm512_store_si512(blocks, x);
+  __m128i one = load16(blocks);
+  for (int b = 1; b < 4; ++b) one = fold(one, by128, load16(blocks + 16 * b));
+  return finishFold(one, p, count);
+}
+
 bool detectFolding() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse2");
 }
 
+bool detectWideFolding() {
+  __builtin_cpu_init();
+  return detectFolding() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("vpclmulqdq");
+}
+
 #endif
 
-const bool kCanFold =
 #ifdef VESK_CRC_FOLD
-    detectFolding();
+const bool kCanFold = detectFolding();
+const bool kCanFoldWide = detectWideFolding();
 #else
-    false;
+const bool kCanFold = false;
 #endif
 
 }  // namespace
@@ -136,6 +200,7 @@ bool crc16CanFold() { return kCanFold; }
 
 uint16_t crc16Folded(const void* bytes, size_t count, uint16_t initial) {
 #ifdef VESK_CRC_FOLD
+  if (kCanFoldWide && count >= 256) return foldVpclmul(static_cast<const uint8_t*>(bytes), count, initial);
   if (kCanFold && count >= 64) return foldPclmul(static_cast<const uint8_t*>(bytes), count, initial);
 #endif
   return crc16Table(bytes, count, initial);
