@@ -137,14 +137,14 @@ extern "C" ResultCode VESKAPI VeskSetASCIIResource(FileInfo* pInfo, uint32_t sha
       bool fillsEmpty = false;
       bool replaces = false;
       uint16_t oldHash = 0;
-      uint32_t oldOffset = 0;
+      uint32_t oldOffset = 0, oldSize = 0;
       if (index <= p.index.count) {
         oldOffset = p.index[index];
         if (oldOffset == 0) {
           if (p.emptyCount == 0) return VeskErrInternal;  // formats 1 and 2 keep no empty count
           fillsEmpty = true;
         } else {
-          uint32_t key = 0, oldSize = 0;
+          uint32_t key = 0;
           VESK_TRY(lang::readStringHead(info, oldOffset, &key, &oldHash, &oldSize));
           replaces = true;
           if (size <= oldSize) offset = oldOffset;  // a text that fits reuses the record's place
@@ -155,7 +155,7 @@ extern "C" ResultCode VESKAPI VeskSetASCIIResource(FileInfo* pInfo, uint32_t sha
       if (offset == 0) offset = dataBlockEnd(info);
 
       VESK_TRY(writeStringRecord(info, offset, index, string, size, hash));
-      if (replaces) p.dups->remove(oldHash, index);
+      if (replaces) p.dups->remove(oldHash, oldSize, index);
       p.dups->add(hash, index, size);
       p.index[index] = offset;
       if (fillsEmpty) --p.emptyCount;
@@ -178,7 +178,7 @@ extern "C" ResultCode VESKAPI VeskDeleteResourceString(FileInfo* pInfo, uint32_t
         uint32_t key = 0, size = 0;
         uint16_t hash = 0;
         VESK_TRY(lang::readStringHead(*pInfo, offset, &key, &hash, &size));
-        p.dups->remove(hash, index);
+        p.dups->remove(hash, size, index);
         p.index[index] = 0;
       } else {
         // Deleting the index after the last reserves it without a string.

@@ -234,6 +234,9 @@ ResultCode writeMember(FileInfo& info, const Profile& p, const Entry& e, const s
   FptPart& part = profiles::part(info);
   Profile* copy = part.lastRead.get();
   const bool keep = copy == &p && part.lastReadValid && part.lastReadGeneration == info.stream->generation();
+  // Its room is made before anything is written: after the writes nothing
+  // may fail.
+  if (keep) copy->body.reserve(e.pos + bytes.size());
   part.lastReadValid = false;
   const uint64_t at = p.fileOffset(e.pos);
   VESK_TRY(io::seek(info, at));
@@ -243,7 +246,7 @@ ResultCode writeMember(FileInfo& info, const Profile& p, const Entry& e, const s
   VESK_TRY(io::writeU16(info, static_cast<uint32_t>(bodyLength)));
   if (keep) {
     copy->body.resize(e.pos);
-    copy->body.insert(copy->body.end(), s.data(), s.data() + s.size());
+    copy->body.insert(copy->body.end(), bytes.begin(), bytes.end());
     part.lastReadValid = true;
     part.lastReadGeneration = info.stream->generation();
     part.lastReadDataOffset = info.dataOffset;
