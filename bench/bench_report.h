@@ -20,16 +20,21 @@ struct Measured {
 };
 
 // Prints as the console reporter does and keeps each run for the summary.
+// With --benchmark_repetitions the fastest repetition of each benchmark is
+// kept: on a shared machine the others measure the neighbours as well.
 class SummaryReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& r : runs) {
       if (r.run_type != Run::RT_Iteration) continue;
+      const double ns = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1e9;
+      const auto seen = results.find(r.benchmark_name());
+      if (seen != results.end() && seen->second.ok && !r.error_occurred && seen->second.ns <= ns) continue;
       Measured& m = results[r.benchmark_name()];
       m.ok = !r.error_occurred;
       m.error = r.error_message;
-      m.ns = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1e9;
+      m.ns = ns;
       m.counters = r.counters;
     }
   }

@@ -95,12 +95,13 @@ __attribute__((target("pclmul,sse2"))) uint16_t finishFold(__m128i x, const uint
   return crc16Table(p, count, crc16Table(last, 16, 0));
 }
 
-// At least 64 bytes.
+// At least 16 bytes.
 __attribute__((target("pclmul,sse2"))) uint16_t foldPclmul(const uint8_t* p, size_t count, uint16_t initial) {
   const __m128i by512 = _mm_set_epi64x(static_cast<long long>(kFold512), static_cast<long long>(kFold576));
   const __m128i by128 = _mm_set_epi64x(static_cast<long long>(kFold128), static_cast<long long>(kFold192));
   // The initial value enters as the first 16 message bits.
   __m128i x0 = _mm_xor_si128(load16(p), _mm_cvtsi32_si128(initial));
+  if (count < 64) return finishFold(x0, p + 16, count - 16);
   __m128i x1 = load16(p + 16), x2 = load16(p + 32), x3 = load16(p + 48);
   p += 64;
   count -= 64;
@@ -201,14 +202,14 @@ bool crc16CanFold() { return kCanFold; }
 uint16_t crc16Folded(const void* bytes, size_t count, uint16_t initial) {
 #ifdef VESK_CRC_FOLD
   if (kCanFoldWide && count >= 256) return foldVpclmul(static_cast<const uint8_t*>(bytes), count, initial);
-  if (kCanFold && count >= 64) return foldPclmul(static_cast<const uint8_t*>(bytes), count, initial);
+  if (kCanFold && count >= 16) return foldPclmul(static_cast<const uint8_t*>(bytes), count, initial);
 #endif
   return crc16Table(bytes, count, initial);
 }
 
 uint16_t crc16(const void* bytes, size_t count, uint16_t initial) {
-  // Below a few blocks the tables are as fast and need no set-up.
-  return count >= 256 ? crc16Folded(bytes, count, initial) : crc16Table(bytes, count, initial);
+  // Below three blocks the tables are as fast and need no set-up.
+  return count >= 48 ? crc16Folded(bytes, count, initial) : crc16Table(bytes, count, initial);
 }
 
 }  // namespace vesk

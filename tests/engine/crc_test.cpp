@@ -55,8 +55,10 @@ TEST(Crc16, FoldingAgreesWithTheTables) {
   for (uint16_t initial : {0x0000, 0xFFFF, 0x1234}) {
     for (size_t align = 0; align < 16; ++align) {
       for (size_t n = 0; n <= 600; ++n) {
-        ASSERT_EQ(vesk::crc16Folded(data.data() + align, n, initial), vesk::crc16Table(data.data() + align, n, initial))
+        const uint16_t table = vesk::crc16Table(data.data() + align, n, initial);
+        ASSERT_EQ(vesk::crc16Folded(data.data() + align, n, initial), table)
             << "length " << n << ", alignment " << align << ", initial " << initial;
+        ASSERT_EQ(vesk::crc16(data.data() + align, n, initial), table) << n;
       }
     }
   }
