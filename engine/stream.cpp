@@ -72,15 +72,16 @@ const uint8_t* Stream::cachedBlock(uint64_t number) {
     cachedBlocks_ = 0;
   }
   const uint64_t start = number * kBlockSize;
-  std::unique_ptr<uint8_t[]> block(new uint8_t[kBlockSize]());
+  std::unique_ptr<uint8_t[]> block(new uint8_t[kBlockSize]);
+  size_t got = 0;
   if (start < length_) {
     const size_t want = static_cast<size_t>(std::min<uint64_t>(kBlockSize, length_ - start));
-    size_t got = 0;
     if (!file_->readAt(start, block.get(), want, &got)) {
       fail(VeskErrSystem);
       return nullptr;
     }
   }
+  std::memset(block.get() + got, 0, kBlockSize - got);
   // The window's unwritten bytes are newer than the file's.
   if (winValid_ && dirtyHi_ > dirtyLo_) {
     const uint64_t lo = std::max<uint64_t>(start, winStart_ + dirtyLo_);
@@ -108,7 +109,7 @@ size_t Stream::readCached(uint8_t* out, size_t n) {
 }
 
 void Stream::updateCache(uint64_t position, const uint8_t* in, size_t n) {
-  if (cachedBlocks_ == 0 || n == 0) return;
+  if (cachedBlocks_ == 0 || n == 0 || position / kBlockSize >= blocks_.size()) return;
   const uint64_t end = position + n;
   const uint64_t last = std::min<uint64_t>((end - 1) / kBlockSize, blocks_.empty() ? 0 : blocks_.size() - 1);
   for (uint64_t b = position / kBlockSize; b <= last && b < blocks_.size(); ++b) {

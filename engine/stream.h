@@ -4,7 +4,7 @@
 // field reads and writes; they all go through the window. Transfers larger
 // than the window bypass it.
 //
-// A writable stream also keeps copies of the 4 KiB blocks of the file it has
+// A writable stream also keeps copies of the 16 KiB blocks of the file it has
 // read outside the window (up to kCacheBlocks of them; all are dropped when
 // the limit is reached). Every write updates the copies it touches, so a copy
 // always holds what the file will hold once the window is written back: an
@@ -28,8 +28,8 @@ namespace vesk {
 class Stream {
  public:
   static constexpr size_t kDefaultBufferSize = 4096;
-  static constexpr size_t kBlockSize = 4096;
-  static constexpr size_t kCacheBlocks = 8192;  // 32 MiB
+  static constexpr size_t kBlockSize = 16384;
+  static constexpr size_t kCacheBlocks = 2048;  // 32 MiB
 
   // Opens a file; null on failure (`why` says what went wrong). A buffer
   // size of 0 or above 4096 gives 4096.

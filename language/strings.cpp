@@ -29,7 +29,9 @@ ResultCode findDuplicate(FileInfo& info, const char* text, uint32_t size, uint16
   LangPart& p = lang::part(info);
   if (!p.dups) return VeskErrInternal;
   ResultCode rc = VeskErrNotFound;
-  std::vector<uint8_t> record;  // filled only for a string of the same hash and size
+  // Filled only for a string of the same hash and size; most fit the stack.
+  uint8_t small[512];
+  std::vector<uint8_t> large;
   p.dups->forEach(hash, size, [&](uint32_t index) {
     const uint32_t offset = index <= p.index.count ? p.index[index] : 0;
     if (offset == 0 || !recordInsideDataBlock(info, offset, size + 3)) {
@@ -37,14 +39,19 @@ ResultCode findDuplicate(FileInfo& info, const char* text, uint32_t size, uint16
       return false;
     }
     // The whole record in one read: key, body length, hash, encoding, text.
-    record.resize(lang::kRecordHeadSize + size);
+    const size_t total = lang::kRecordHeadSize + size;
+    uint8_t* record = small;
+    if (total > sizeof small) {
+      large.resize(total);
+      record = large.data();
+    }
     ResultCode r = io::seek(info, offset);
-    if (r == VeskOk) r = io::read(info, record.data(), record.size());
+    if (r == VeskOk) r = io::read(info, record, total);
     if (r != VeskOk) {
       rc = r;
       return false;
     }
-    const uint8_t* head = record.data();
+    const uint8_t* head = record;
     if (getU16(head + 3) != size + 3 || getU16(head + 5) != hash || head[7] != 0) return true;
     if (std::memcmp(head + lang::kRecordHeadSize, text, size) != 0) return true;
     *key = getU24(head);
