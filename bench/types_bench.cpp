@@ -18,6 +18,7 @@
 
 #include "bench/bench_report.h"
 #include "bench/record_chunks.h"
+#include "bench/sample_type.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -31,39 +32,8 @@ namespace {
 
 const uint8_t kRefId[8] = {0x90, 0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06};
 
-std::string typeName(int i) { return "UNVT_type" + std::to_string(i * 7919 % 100003); }
-
-// A struct of 5 to 20 fields of several kinds.
-TypeTree* buildType(int i) {
-  TypeTree* t = nullptr;
-  const int fields = 5 + i % 16;
-  VeskNewTypeTreeNode(9, typeName(i).c_str(), 3, static_cast<uint32_t>(i), 0, 0, 0, 0, &t);
-  VeskSetStructUnionDetails(t, static_cast<uint32_t>(fields));
-  for (int f = 0; f < fields; ++f) {
-    const std::string name = "field" + std::to_string(f);
-    switch (f % 4) {
-      case 0:
-        VeskNewTypeTreeNode(6, name.c_str(), 3, 100, 0, 0, 3, 200, &t);
-        VeskSetScalarDetails(t, 0, 1000 + f, 1, 0, 0);
-        break;
-      case 1:
-        VeskNewTypeTreeNode(7, name.c_str(), 0, 0, 0, 0, 0, 0, &t);
-        VeskSetEnumDetails(t, 0, 12, -1, 5);
-        break;
-      case 2:
-        VeskNewTypeTreeNode(12, name.c_str(), 0, 0, 0, 0, 0, 0, &t);
-        VeskSetFloatDetails(t, -1.0f, 1.0e6f);
-        break;
-      default:
-        VeskNewTypeTreeNode(8, name.c_str(), 0, 0, 0, 0, 0, 0, &t);
-        VeskSetArrayDetails(t, 4);
-        VeskNewTypeTreeNode(5, "", 0, 0, 0, 0, 0, 0, &t);
-        VeskSetScalarDetails(t, -300, 300, 10, 0, 0);
-        break;
-    }
-  }
-  return t;
-}
+using vesk::bench::buildSampleType;
+using vesk::bench::sampleTypeName;
 
 class Workspace {
  public:
@@ -102,7 +72,7 @@ class Workspace {
     if (rc == VeskOk) rc = VeskSetFileVersion(info, 1, 0, 3, kRefId);
     if (rc == VeskOk) rc = VeskSetTypeFileInfo(info, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
     for (int i = 1; rc == VeskOk && i <= n; ++i) {
-      TypeTree* t = buildType(i);
+      TypeTree* t = buildSampleType(i);
       rc = VeskSetNVT(info, static_cast<uint16_t>(i), t);
       VeskFreeTypeTree(t);
     }
@@ -138,7 +108,7 @@ void BM_GetByName(benchmark::State& state) {
   FileInfo* info = nullptr;
   if (VeskOpenFile(workspace().file(n).c_str(), 3, 0, 0, &info) != VeskOk) std::abort();
   std::vector<std::string> names;
-  for (int i = 1; i <= n; ++i) names.push_back(typeName(i));
+  for (int i = 1; i <= n; ++i) names.push_back(sampleTypeName(i));
   for (auto _ : state) {
     for (const std::string& name : names) {
       TypeTree* t = nullptr;
@@ -170,7 +140,7 @@ void BM_DecodeAll(benchmark::State& state) {
 void BM_BuildTrees(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   for (auto _ : state) {
-    for (int i = 1; i <= n; ++i) VeskFreeTypeTree(buildType(i));
+    for (int i = 1; i <= n; ++i) VeskFreeTypeTree(buildSampleType(i));
   }
   perType(state, n);
 }

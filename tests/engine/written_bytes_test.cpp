@@ -13,6 +13,7 @@
 #include <string>
 
 #include "api/veskap32.h"
+#include "bench/sample_type.h"
 #include "platform/fault_env.h"
 #include "tests/support/temp_dir.h"
 
@@ -113,39 +114,6 @@ ResultCode fptFile(const std::string& path, uint8_t format, uint16_t count) {
   return closeWith(info, rc);
 }
 
-// Type i: a struct of 5 to 20 fields; `shape` changes the number of fields.
-TypeTree* buildType(int i, int shape = 0) {
-  TypeTree* t = nullptr;
-  const int fields = 5 + (i + shape) % 16;
-  VeskNewTypeTreeNode(9, ("UNVT_type" + std::to_string(i * 7919 % 100003)).c_str(), 3, static_cast<uint32_t>(i), 0,
-                      0, 0, 0, &t);
-  VeskSetStructUnionDetails(t, static_cast<uint32_t>(fields));
-  for (int f = 0; f < fields; ++f) {
-    const std::string name = "field" + std::to_string(f);
-    switch (f % 4) {
-      case 0:
-        VeskNewTypeTreeNode(6, name.c_str(), 3, 100, 0, 0, 3, 200, &t);
-        VeskSetScalarDetails(t, 0, 1000 + f, 1, 0, 0);
-        break;
-      case 1:
-        VeskNewTypeTreeNode(7, name.c_str(), 0, 0, 0, 0, 0, 0, &t);
-        VeskSetEnumDetails(t, 0, 12, -1, 5);
-        break;
-      case 2:
-        VeskNewTypeTreeNode(12, name.c_str(), 0, 0, 0, 0, 0, 0, &t);
-        VeskSetFloatDetails(t, -1.0f, 1.0e6f);
-        break;
-      default:
-        VeskNewTypeTreeNode(8, name.c_str(), 0, 0, 0, 0, 0, 0, &t);
-        VeskSetArrayDetails(t, 4);
-        VeskNewTypeTreeNode(5, "", 0, 0, 0, 0, 0, 0, &t);
-        VeskSetScalarDetails(t, -300, 300, 10, 0, 0);
-        break;
-    }
-  }
-  return t;
-}
-
 // NVTs, every fifth index also a CPT, a few enumeration sets, and some
 // types stored twice (the second time in place or appended).
 ResultCode typeFile(const std::string& path, uint8_t format, int count) {
@@ -155,7 +123,7 @@ ResultCode typeFile(const std::string& path, uint8_t format, int count) {
   if (rc == VeskOk) rc = VeskSetTypeFileInfo(info, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14);
   const uint8_t v[4] = {0, 1, 2, 3};
   for (int i = 1; rc == VeskOk && i <= count; ++i) {
-    TypeTree* t = buildType(i);
+    TypeTree* t = vesk::bench::buildSampleType(i);
     rc = VeskSetNVT(info, static_cast<uint16_t>(i), t);
     VeskFreeTypeTree(t);
     if (rc == VeskOk && i % 5 == 0) {
@@ -173,7 +141,7 @@ ResultCode typeFile(const std::string& path, uint8_t format, int count) {
       }
     }
     if (rc == VeskOk && i % 37 == 0) {
-      TypeTree* again = buildType(i / 2, 1 + i % 7);
+      TypeTree* again = vesk::bench::buildSampleType(i / 2, 1 + i % 7);
       rc = VeskSetNVT(info, static_cast<uint16_t>(i / 2), again);
       VeskFreeTypeTree(again);
     }
