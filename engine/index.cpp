@@ -77,11 +77,26 @@ ResultCode insertSorted(IndexArray& array, const RecordCompare& compare, uint32_
   if (!compare) return VeskErrInternal;
   if (number == nullptr) return VeskErrParameter;
   if (array.capacity() < array.count + 1) return VeskErrInternal;
-  uint32_t at = 0;
-  int cmp = 0;
-  ResultCode rc = lowerBound(array, compare, &at, &cmp);
+  SortedBound bound;
+  ResultCode rc = lowerBound(array, compare, &bound.number, &bound.cmp);
   if (rc != VeskOk) return rc;
-  if (cmp == 0) return VeskErrDuplicate;
+  return insertAtBound(array, bound, number);
+}
+
+ResultCode lowerBoundSorted(const IndexArray& array, const RecordCompare& compare, SortedBound* bound) {
+  if (!compare || array.entries.size() < static_cast<size_t>(array.count) + 1) return VeskErrInternal;
+  *bound = SortedBound{};
+  if (array.count == 0) return VeskOk;
+  return lowerBound(array, compare, &bound->number, &bound->cmp);
+}
+
+ResultCode insertAtBound(IndexArray& array, const SortedBound& bound, uint32_t* number) {
+  if (number == nullptr) return VeskErrParameter;
+  if (array.capacity() < array.count + 1 || bound.number == 0 || bound.number > array.count + 1) {
+    return VeskErrInternal;
+  }
+  if (bound.cmp == 0) return VeskErrDuplicate;
+  const uint32_t at = bound.number;
   uint32_t* e = array.entries.data();
   std::copy_backward(e + at, e + array.count + 1, e + array.count + 2);
   array[at] = 0;

@@ -150,14 +150,11 @@ size_t Stream::read(void* buffer, size_t n) {
   }
   const bool inside = winValid_ && position_ >= winStart_ && position_ + n <= winStart_ + winLen_;
   if (!inside) {
-    // A window holding unwritten bytes stays where it is when a read lies
-    // wholly outside it: an editor appending at the end of the data block
-    // while it looks at older records keeps one window and reads the rest
-    // straight from the file, which holds every byte outside the window.
+    // An editor's window stays where it is: appending at the end of the
+    // data block while it looks at older records, it keeps one window and
+    // reads the rest from its block copies. A reader moves the window (it
+    // never holds unwritten bytes).
     if (writable_) return readCached(out, n);
-    const bool dirty = winValid_ && dirtyHi_ > dirtyLo_;
-    const bool apart = position_ + n <= winStart_ || position_ >= winStart_ + winLen_;
-    if (dirty && apart) return readDirect(out, n);
     if (!flush() || !fill(position_)) return 0;
   }
   const size_t offset = static_cast<size_t>(position_ - winStart_);

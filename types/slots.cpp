@@ -107,10 +107,9 @@ ResultCode storeType(FileInfo& info, Group g, uint16_t index, TypeTree* tree, co
 
   // A stored name may be held by this slot only.
   const std::string stored = storedNameOf(tree);
-  uint32_t holder = 0;
-  const ResultCode found = findSorted(s.names, storedNameOrder(info, stored), &holder);
-  if (found == VeskOk && s.names[holder] != current) return VeskErrDuplicate;
-  if (found != VeskOk && found != VeskErrNotFound) return found;
+  SortedBound bound;
+  VESK_TRY(lowerBoundSorted(s.names, storedNameOrder(info, stored), &bound));
+  if (bound.cmp == 0 && s.names[bound.number] != current) return VeskErrDuplicate;
 
   uint32_t oldEntry = 0;
   uint16_t oldBody = 0;
@@ -140,8 +139,12 @@ ResultCode storeType(FileInfo& info, Group g, uint16_t index, TypeTree* tree, co
   VESK_TRY(writeRecord(info, offset, encoded.bytes));
 
   if (current != 0) eraseAt(s.names, oldEntry);
+  // A new name goes where the search above found its place: the name array
+  // has not changed order since (growth only moves records).
   uint32_t entry = 0;
-  const ResultCode inserted = insertSorted(s.names, storedNameOrder(info, encoded.storedName), &entry);
+  const bool placed = current == 0 && bound.cmp != 0 && encoded.storedName == stored;
+  const ResultCode inserted = placed ? insertAtBound(s.names, bound, &entry)
+                                     : insertSorted(s.names, storedNameOrder(info, encoded.storedName), &entry);
   if (inserted != VeskOk) {
     if (current != 0) insertAt(s.names, oldEntry, current);
     return inserted;
