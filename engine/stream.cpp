@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace vesk {
 
@@ -65,14 +66,20 @@ size_t Stream::readDirect(uint8_t* out, size_t n) {
   return got;
 }
 
-const uint8_t* Stream::cachedBlock(uint64_t number) {
+const uint8_t* Stream::cachedBlock(uint64_t number, bool* noMemory) {
   if (number < blocks_.size() && blocks_[number]) return blocks_[number].get();
   if (cachedBlocks_ >= kCacheBlocks) {
     blocks_.clear();
     cachedBlocks_ = 0;
   }
+  // Without memory for a copy the read is served through the window (see
+  // read()): running short of memory never fails a call half done.
+  std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[kBlockSize]);
+  if (!block || !roomForBlock(number)) {
+    *noMemory = true;
+    return nullptr;
+  }
   const uint64_t start = number * kBlockSize;
-  std::unique_ptr<uint8_t[]> block(new uint8_t[kBlockSize]);
   size_t got = 0;
   if (start < length_) {
     const size_t want = static_cast<size_t>(std::min<uint64_t>(kBlockSize, length_ - start));
@@ -88,16 +95,27 @@ const uint8_t* Stream::cachedBlock(uint64_t number) {
     const uint64_t hi = std::min<uint64_t>(start + kBlockSize, winStart_ + dirtyHi_);
     if (lo < hi) std::memcpy(block.get() + (lo - start), buffer_.data() + (lo - winStart_), static_cast<size_t>(hi - lo));
   }
-  if (number >= blocks_.size()) blocks_.resize(static_cast<size_t>(number) + 1);
   blocks_[number] = std::move(block);
   ++cachedBlocks_;
   return blocks_[number].get();
 }
 
-size_t Stream::readCached(uint8_t* out, size_t n) {
+bool Stream::roomForBlock(uint64_t number) {
+  if (number < blocks_.size()) return true;
+  try {
+    blocks_.resize(static_cast<size_t>(number) + 1);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+size_t Stream::readCached(uint8_t* out, size_t n, bool* noMemory) {
+  const uint64_t from = position_;
   size_t got = 0;
   while (got < n && position_ < length_) {
-    const uint8_t* block = cachedBlock(position_ / kBlockSize);
+    const uint8_t* block = cachedBlock(position_ / kBlockSize, noMemory);
+    if (*noMemory) position_ = from;
     if (block == nullptr) return 0;
     const size_t offset = static_cast<size_t>(position_ % kBlockSize);
     const size_t take = static_cast<size_t>(std::min<uint64_t>(std::min(n - got, kBlockSize - offset), length_ - position_));
@@ -154,7 +172,11 @@ size_t Stream::read(void* buffer, size_t n) {
     // data block while it looks at older records, it keeps one window and
     // reads the rest from its block copies. A reader moves the window (it
     // never holds unwritten bytes).
-    if (writable_) return readCached(out, n);
+    if (writable_) {
+      bool noMemory = false;
+      const size_t got = readCached(out, n, &noMemory);
+      if (!noMemory) return got;
+    }
     if (!flush() || !fill(position_)) return 0;
   }
   const size_t offset = static_cast<size_t>(position_ - winStart_);

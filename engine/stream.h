@@ -78,11 +78,14 @@ class Stream {
   bool fill(uint64_t start);
   // Reads at the position straight from the file, past the window.
   size_t readDirect(uint8_t* out, size_t n);
-  // Reads at the position from the block copies, making those missing.
-  size_t readCached(uint8_t* out, size_t n);
+  // Reads at the position from the block copies, making those missing; sets
+  // *noMemory (and reads nothing) when a copy cannot be made.
+  size_t readCached(uint8_t* out, size_t n, bool* noMemory);
   // The copy of block `number` (made from the file and the window's unwritten
-  // bytes if missing); null after a failed read.
-  const uint8_t* cachedBlock(uint64_t number);
+  // bytes if missing); null after a failed read or, with *noMemory set, when
+  // there is no memory for it.
+  const uint8_t* cachedBlock(uint64_t number, bool* noMemory);
+  bool roomForBlock(uint64_t number);
   // Brings the copies that overlap a write of n bytes at `position` up to date.
   void updateCache(uint64_t position, const uint8_t* in, size_t n);
   void fail(ResultCode code) {
