@@ -4,8 +4,13 @@ namespace vesk::lang {
 
 DupTable::DupTable() : heads_(size_t{1} << kFirstBits, kNone) {}
 
-void DupTable::add(uint16_t hash, uint32_t index, uint32_t textSize) {
+void DupTable::reserveOne() {
   if (live_ >= heads_.size() && bits_ < kMostBits) grow();
+  if (free_ == kNone && nodes_.size() == nodes_.capacity()) nodes_.reserve(2 * nodes_.size() + 64);
+}
+
+void DupTable::add(uint16_t hash, uint32_t index, uint32_t textSize) {
+  reserveOne();
   const size_t b = bucket(hash, textSize);
   const Node node{index, heads_[b], hash, static_cast<uint16_t>(textSize)};
   uint32_t n;
@@ -36,20 +41,27 @@ void DupTable::remove(uint16_t hash, uint32_t textSize, uint32_t index) {
 }
 
 void DupTable::grow() {
-  std::vector<uint32_t> old(size_t{1} << (bits_ + 1), kNone);
-  old.swap(heads_);
+  // Both arrays are made before anything changes; relinking allocates
+  // nothing, so a table that cannot grow stays as it was.
+  std::vector<uint32_t> heads(size_t{1} << (bits_ + 1), kNone);
+  std::vector<uint32_t> tails(heads.size(), kNone);
+  heads.swap(heads_);
   ++bits_;
-  std::vector<uint32_t> chain;
-  for (uint32_t head : old) {
-    // Each old chain splits over two new buckets; putting its nodes in
-    // oldest first keeps both newest first.
-    chain.clear();
-    for (uint32_t n = head; n != kNone; n = nodes_[n].next) chain.push_back(n);
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-      Node& node = nodes_[*it];
+  // Each old chain splits over two new buckets; appending its nodes in
+  // chain order keeps both newest first.
+  for (uint32_t head : heads) {
+    for (uint32_t n = head; n != kNone;) {
+      Node& node = nodes_[n];
+      const uint32_t next = node.next;
       const size_t b = bucket(node.hash, node.textSize);
-      node.next = heads_[b];
-      heads_[b] = *it;
+      node.next = kNone;
+      if (tails[b] == kNone) {
+        heads_[b] = n;
+      } else {
+        nodes_[tails[b]].next = n;
+      }
+      tails[b] = n;
+      n = next;
     }
   }
 }

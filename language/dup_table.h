@@ -17,6 +17,9 @@ namespace vesk::lang {
 class DupTable {
  public:
   DupTable();
+  // Makes the room one more add() needs, so that an add() right after it
+  // cannot fail (callers add a string once its record is written).
+  void reserveOne();
   void add(uint16_t hash, uint32_t index, uint32_t textSize);
   // Takes out the newest entry of this index with this hash and size.
   void remove(uint16_t hash, uint32_t textSize, uint32_t index);

@@ -161,6 +161,7 @@ extern "C" ResultCode VESKAPI VeskSetASCIIResource(FileInfo* pInfo, uint32_t sha
       }
       if (offset == 0) offset = dataBlockEnd(info);
 
+      p.dups->reserveOne();  // nothing may fail once the record is written
       VESK_TRY(writeStringRecord(info, offset, index, string, size, hash));
       if (replaces) p.dups->remove(oldHash, oldSize, index);
       p.dups->add(hash, index, size);
