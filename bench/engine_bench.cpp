@@ -15,8 +15,13 @@
 //                    fwrite of the file's bytes in record-sized chunks
 //   random read      VeskGetResourceString at random indexes of that file
 //                    against pread of the same record bytes
-//   open heap        heap growth of a read-only handle on the 50 MB file
+//   open heap        heap growth of a read-only handle on the 67 MB file
 //                    against the size of its index array
+//
+// Goals: open with CRC check, in process and as a whole process, at most 1.5
+// times its baseline; the store with duplicates at most 2.5 times. On a
+// shared machine run with --benchmark_repetitions=5: the summary keeps the
+// fastest repetition of each figure and of each baseline.
 //
 // The files live in a temporary directory under $TMPDIR (or /tmp) that is
 // removed at exit. Run a Release build:
