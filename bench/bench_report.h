@@ -20,16 +20,21 @@ struct Measured {
 };
 
 // Prints as the console reporter does and keeps each run for the summary.
+// With --benchmark_repetitions the fastest repetition of each benchmark is
+// kept: on a shared machine the others measure the neighbours as well.
 class SummaryReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& r : runs) {
       if (r.run_type != Run::RT_Iteration) continue;
+      const double ns = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1e9;
+      const auto seen = results.find(r.benchmark_name());
+      if (seen != results.end() && seen->second.ok && !r.error_occurred && seen->second.ns <= ns) continue;
       Measured& m = results[r.benchmark_name()];
       m.ok = !r.error_occurred;
       m.error = r.error_message;
-      m.ns = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1e9;
+      m.ns = ns;
       m.counters = r.counters;
     }
   }
@@ -64,10 +69,25 @@ inline void printHeader(int width) {
   std::printf("\n%-*s %12s %12s %10s  %-14s %s\n", width, "figure", "library", "baseline", "ratio", "goal", "");
 }
 
-// One row: library time against baseline time; rows whose runs were
-// filtered out are left out.
+// One row from two times (ns), with the ratio and the verdict.
+inline void printTimes(int width, const char* figure, double lib, double base, Goal goal) {
+  const bool faster = goal.kind == Goal::Speedup;
+  const double ratio = faster ? base / lib : lib / base;
+  char goalText[32] = "";
+  const char* verdict = "";
+  if (goal.kind != Goal::None) {
+    std::snprintf(goalText, sizeof goalText, "%s %.1fx%s", faster ? ">=" : "<=", goal.value, faster ? " faster" : "");
+    verdict = (faster ? ratio >= goal.value : ratio <= goal.value) ? "met" : "MISSED";
+  }
+  std::printf("%-*s %12s %12s %9.2fx  %-14s %s\n", width, figure, formatTime(lib).c_str(), formatTime(base).c_str(),
+              ratio, goalText, verdict);
+}
+
+// One row: library time against baseline time, each divided by its count
+// of items (1 compares whole runs); rows whose runs were filtered out are
+// left out.
 inline void printRow(const std::map<std::string, Measured>& r, int width, const char* figure, const std::string& lib,
-                     const std::string& base, Goal goal) {
+                     const std::string& base, Goal goal, double libItems = 1, double baseItems = 1) {
   const auto l = r.find(lib);
   const auto b = r.find(base);
   if (l == r.end() || b == r.end()) return;
@@ -75,16 +95,7 @@ inline void printRow(const std::map<std::string, Measured>& r, int width, const 
     std::printf("%-*s failed: %s\n", width, figure, (!l->second.ok ? l->second.error : b->second.error).c_str());
     return;
   }
-  const bool faster = goal.kind == Goal::Speedup;
-  const double ratio = faster ? b->second.ns / l->second.ns : l->second.ns / b->second.ns;
-  char goalText[32] = "";
-  const char* verdict = "";
-  if (goal.kind != Goal::None) {
-    std::snprintf(goalText, sizeof goalText, "%s %.1fx%s", faster ? ">=" : "<=", goal.value, faster ? " faster" : "");
-    verdict = (faster ? ratio >= goal.value : ratio <= goal.value) ? "met" : "MISSED";
-  }
-  std::printf("%-*s %12s %12s %9.2fx  %-14s %s\n", width, figure, formatTime(l->second.ns).c_str(),
-              formatTime(b->second.ns).c_str(), ratio, goalText, verdict);
+  printTimes(width, figure, l->second.ns / libItems, b->second.ns / baseItems, goal);
 }
 
 }  // namespace vesk::bench

@@ -2,15 +2,26 @@
 // same job with plain code in the same run, and the summary at the end prints
 // every figure with its baseline, their ratio and the goal.
 //
-//   CRC-16           vesk::crc16 over 1 MiB against a nibble-table CRC
-//   open + CRC       VeskOpenFile(CheckCRC=1) of a 50 MB language file against
+//   CRC-16           vesk::crc16 over 1 MiB against a nibble-table CRC, and
+//                    the folded CRC against the tables
+//   open + CRC       VeskOpenFile(CheckCRC=1) of a 67 MB language file against
 //                    read() of the whole file in 64 KiB chunks plus crc16
+//   open, process    a whole process opening that file with its CRC check
+//                    (bench/open_check.c) against `cat FILE > /dev/null`, with
+//                    `cksum FILE` beside it
 //   store            200,000 distinct strings into a new format-3 file and
-//                    close (shareDup 0 and 1) against fwrite of the records
+//                    close with shareDup 0, and 200,000 strings of which a
+//                    third repeat earlier ones with shareDup 1, each against
+//                    fwrite of the file's bytes in record-sized chunks
 //   random read      VeskGetResourceString at random indexes of that file
 //                    against pread of the same record bytes
-//   open heap        heap growth of a read-only handle on the 50 MB file
+//   open heap        heap growth of a read-only handle on the 67 MB file
 //                    against the size of its index array
+//
+// Goals: open with CRC check, in process and as a whole process, at most 1.5
+// times its baseline; the store with duplicates at most 2.5 times. On a
+// shared machine run with --benchmark_repetitions=5: the summary keeps the
+// fastest repetition of each figure and of each baseline.
 //
 // The files live in a temporary directory under $TMPDIR (or /tmp) that is
 // removed at exit. Run a Release build:
@@ -19,9 +30,12 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_report.h"
+#include "bench/record_chunks.h"
 #include <fcntl.h>
 #include <malloc.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -122,19 +136,6 @@ std::vector<std::string> makeTexts(size_t count, uint64_t seed) {
   return texts;
 }
 
-// A string record as the file holds it: key u24, body length u16, hash u16,
-// encoding u8, text and terminator.
-void appendRecord(std::vector<uint8_t>& out, uint32_t index, const std::string& text) {
-  const size_t size = text.size() + 1;
-  const uint16_t hash = vesk::crc16(text.c_str(), size);
-  const uint8_t head[8] = {static_cast<uint8_t>(index >> 16), static_cast<uint8_t>(index >> 8),
-                           static_cast<uint8_t>(index),       static_cast<uint8_t>((size + 3) >> 8),
-                           static_cast<uint8_t>(size + 3),    static_cast<uint8_t>(hash >> 8),
-                           static_cast<uint8_t>(hash),        0};
-  out.insert(out.end(), head, head + 8);
-  out.insert(out.end(), text.c_str(), text.c_str() + size);
-}
-
 class Workspace {
  public:
   Workspace() {
@@ -179,8 +180,9 @@ std::string describe(const char* what, ResultCode rc, size_t at = 0) {
   return std::string(what) + " gave result " + std::to_string(rc) + (at ? " at string " + std::to_string(at) : "");
 }
 
-// Stores texts at indexes 1..n of a new format-3 file, appending one after
-// the other, and closes it. Empty on success, else what failed.
+// Stores texts at indexes 1, 2, ... of a new format-3 file, appending one
+// after the other, and closes it; with shareDup a text already stored takes
+// no index. Empty on success, else what failed.
 std::string storeAppending(const std::string& path, const std::vector<std::string>& texts, uint32_t shareDup) {
   std::remove(path.c_str());
   FileInfo* info = nullptr;
@@ -188,9 +190,15 @@ std::string storeAppending(const std::string& path, const std::vector<std::strin
   if (rc != VeskErrNewFile) return describe("VeskEditFileVer", rc);
   rc = prepareNewFile(info);
   std::string failure = rc == VeskOk ? "" : describe("preparing the header", rc);
+  uint32_t next = 1;
   for (size_t i = 0; failure.empty() && i < texts.size(); ++i) {
-    rc = VeskSetASCIIResource(info, shareDup, static_cast<uint32_t>(i + 1), texts[i].c_str(), nullptr);
-    if (rc != VeskOk) failure = describe("VeskSetASCIIResource", rc, i + 1);
+    uint32_t dup = 0;
+    rc = VeskSetASCIIResource(info, shareDup, next, texts[i].c_str(), &dup);
+    if (rc == VeskOk) {
+      ++next;
+    } else if (rc != VeskErrDuplicate || shareDup == 0 || dup == 0) {
+      failure = describe("VeskSetASCIIResource", rc, i + 1);
+    }
   }
   rc = VeskCloseFile(info);
   if (failure.empty() && rc != VeskOk) failure = describe("VeskCloseFile", rc);
@@ -238,9 +246,28 @@ void BM_Crc16_Nibble(benchmark::State& state) {
 }
 BENCHMARK(BM_Crc16_Nibble);
 
-// ---------------------------------------------------------------- 50 MB file
+void BM_Crc16_Table(benchmark::State& state) {
+  const std::vector<uint8_t>& d = crcInput();
+  for (auto _ : state) benchmark::DoNotOptimize(vesk::crc16Table(d.data(), d.size()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * d.size()));
+}
+BENCHMARK(BM_Crc16_Table);
 
-constexpr uint64_t kLargeBytes = 50000000;
+void BM_Crc16_Folded(benchmark::State& state) {
+  const std::vector<uint8_t>& d = crcInput();
+  if (vesk::crc16Folded(d.data(), d.size()) != crcNibble(d.data(), d.size())) {
+    state.SkipWithError("the folded CRC disagrees");
+    return;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(vesk::crc16Folded(d.data(), d.size()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * d.size()));
+  state.counters["folds"] = vesk::crc16CanFold() ? 1 : 0;
+}
+BENCHMARK(BM_Crc16_Folded);
+
+// ---------------------------------------------------------------- 67 MB file
+
+constexpr uint64_t kLargeBytes = 67000000;
 
 struct LargeFile {
   std::string path;
@@ -249,7 +276,8 @@ struct LargeFile {
   std::string failure;
 };
 
-// Made once with the library. Its slots are reserved first (deleting the
+// Made once with the library: about 67 MB of strings of 40 to 100
+// characters (the index holds at most a million). Its slots are reserved first (deleting the
 // index behind the last reserves it), while the file has no data block yet,
 // and then filled: the same file as appending, without moving records for
 // every index growth on the way.
@@ -261,7 +289,7 @@ const LargeFile& largeFile() {
     std::vector<std::string> texts;
     Rng rng{7};
     while (total < kLargeBytes) {
-      const size_t length = 20 + rng.below(61);
+      const size_t length = 40 + rng.below(61);
       std::string t = std::to_string(texts.size()) + ":";
       while (t.size() < length) t.push_back(static_cast<char>('a' + rng.below(26)));
       total += 8 + t.size() + 1;
@@ -334,7 +362,44 @@ void BM_OpenCheckCrc_ReadBaseline(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenCheckCrc_ReadBaseline)->Unit(benchmark::kMillisecond);
 
-// Heap growth of a read-only handle on the 50 MB file: what the open takes
+// Runs a program to its end, its output thrown away; false if it could not
+// be started or did not exit with 0.
+bool runProgram(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return false;
+  int status = 0;
+  return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A whole process opening the large file with its CRC check, and the same
+// file through cat and cksum.
+void BM_OpenProcess(benchmark::State& state, const char* program) {
+  const LargeFile& f = largeFile();
+  if (!f.failure.empty()) {
+    state.SkipWithError(f.failure.c_str());
+    return;
+  }
+  for (auto _ : state) {
+    if (!runProgram({program, f.path})) {
+      state.SkipWithError((std::string(program) + " failed").c_str());
+      break;
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.size));
+}
+BENCHMARK_CAPTURE(BM_OpenProcess, Library, VESK_OPEN_CHECK)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_OpenProcess, Cat, "cat")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_OpenProcess, Cksum, "cksum")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Heap growth of a read-only handle on the 67 MB file: what the open takes
 // at its peak and what the handle keeps while it is open.
 void BM_OpenHeap(benchmark::State& state) {
   const LargeFile& f = largeFile();
@@ -374,10 +439,28 @@ const std::vector<std::string>& storeTexts() {
   return texts;
 }
 
+// 200,000 texts of which every third repeats an earlier one.
+const std::vector<std::string>& textsWithDuplicates() {
+  static const std::vector<std::string> texts = [] {
+    std::vector<std::string> distinct = makeTexts(kStoreCount - kStoreCount / 3, 13);
+    std::vector<std::string> t;
+    Rng rng{17};
+    size_t next = 0;
+    for (size_t i = 0; i < kStoreCount; ++i) {
+      t.push_back(i % 3 == 2 ? t[rng.below(static_cast<uint32_t>(t.size()))] : distinct[next++]);
+    }
+    return t;
+  }();
+  return texts;
+}
+
+const std::vector<std::string>& textsFor(uint32_t shareDup) { return shareDup ? textsWithDuplicates() : storeTexts(); }
+std::string storePath(uint32_t shareDup) { return workspace().file(shareDup ? "store_share.res" : "store.res"); }
+
 void BM_Store_Library(benchmark::State& state) {
   const uint32_t shareDup = static_cast<uint32_t>(state.range(0));
-  const std::vector<std::string>& texts = storeTexts();
-  const std::string path = workspace().file(shareDup ? "store_share.res" : "store.res");
+  const std::vector<std::string>& texts = textsFor(shareDup);
+  const std::string path = storePath(shareDup);
   for (auto _ : state) {
     const std::string failure = storeAppending(path, texts, shareDup);
     if (!failure.empty()) {
@@ -389,23 +472,28 @@ void BM_Store_Library(benchmark::State& state) {
 }
 BENCHMARK(BM_Store_Library)->Arg(0)->Arg(1)->ArgName("shareDup")->Unit(benchmark::kMillisecond);
 
+// The bytes of the file the library made, written with stdio record by
+// record.
 void BM_Store_FwriteBaseline(benchmark::State& state) {
-  const std::vector<std::string>& texts = storeTexts();
-  std::vector<std::vector<uint8_t>> records(texts.size());
-  for (size_t i = 0; i < texts.size(); ++i) appendRecord(records[i], static_cast<uint32_t>(i + 1), texts[i]);
+  const uint32_t shareDup = static_cast<uint32_t>(state.range(0));
+  const std::string made = workspace().file(shareDup ? "store_share_made.res" : "store_made.res");
+  const std::string failure = storeAppending(made, textsFor(shareDup), shareDup);
+  if (!failure.empty()) {
+    state.SkipWithError(failure.c_str());
+    return;
+  }
+  const std::vector<uint8_t> bytes = vesk::bench::fileBytes(made);
+  const std::vector<size_t> chunks = vesk::bench::recordChunks(bytes, 3, false);
   const std::string path = workspace().file("store_fwrite.bin");
   for (auto _ : state) {
-    FILE* out = std::fopen(path.c_str(), "wb");
-    if (out == nullptr) {
-      state.SkipWithError("fopen failed");
+    if (!vesk::bench::writeInChunks(path, bytes, chunks)) {
+      state.SkipWithError("fwrite failed");
       break;
     }
-    for (const std::vector<uint8_t>& r : records) std::fwrite(r.data(), 1, r.size(), out);
-    std::fclose(out);
   }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * texts.size()));
+  state.counters["records"] = static_cast<double>(chunks.size());
 }
-BENCHMARK(BM_Store_FwriteBaseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Store_FwriteBaseline)->Arg(0)->Arg(1)->ArgName("shareDup")->Unit(benchmark::kMillisecond);
 
 // ---------------------------------------------------------------- random reads
 
@@ -528,21 +616,27 @@ using vesk::bench::SummaryReporter;
 void printSummary(const std::map<std::string, Measured>& r) {
   using vesk::bench::atMost;
   using vesk::bench::printRow;
+  using vesk::bench::reportOnly;
   using vesk::bench::speedup;
-  const int w = 34;
+  const int w = 40;
   vesk::bench::printHeader(w);
   printRow(r, w, "CRC-16 over 1 MiB (speedup)", "BM_Crc16_Library", "BM_Crc16_Nibble", speedup(4.0));
-  printRow(r, w, "open with CRC check, 50 MB", "BM_OpenCheckCrc_Library", "BM_OpenCheckCrc_ReadBaseline", atMost(1.5));
-  printRow(r, w, "store 200k strings, shareDup=0", "BM_Store_Library/shareDup:0", "BM_Store_FwriteBaseline",
+  printRow(r, w, "CRC-16 folded / tables", "BM_Crc16_Folded", "BM_Crc16_Table", reportOnly());
+  printRow(r, w, "open with CRC check, 67 MB", "BM_OpenCheckCrc_Library", "BM_OpenCheckCrc_ReadBaseline", atMost(1.5));
+  printRow(r, w, "process opening 67 MB / cat", "BM_OpenProcess/Library/real_time", "BM_OpenProcess/Cat/real_time",
+           atMost(1.5));
+  printRow(r, w, "cksum of 67 MB / cat", "BM_OpenProcess/Cksum/real_time", "BM_OpenProcess/Cat/real_time",
+           reportOnly());
+  printRow(r, w, "store 200k strings, shareDup=0", "BM_Store_Library/shareDup:0", "BM_Store_FwriteBaseline/shareDup:0",
            atMost(3.0));
-  printRow(r, w, "store 200k strings, shareDup=1", "BM_Store_Library/shareDup:1", "BM_Store_FwriteBaseline",
-           atMost(3.0));
+  printRow(r, w, "store 200k, 1/3 duplicates, shareDup=1", "BM_Store_Library/shareDup:1",
+           "BM_Store_FwriteBaseline/shareDup:1", atMost(2.5));
   printRow(r, w, "random VeskGetResourceString", "BM_RandomRead_Library", "BM_RandomRead_PreadBaseline", atMost(2.0));
 
   const auto h = r.find("BM_OpenHeap/iterations:3");
   if (h != r.end()) {
     if (!h->second.ok) {
-      std::printf("%-34s failed: %s\n", "heap of a read-only handle", h->second.error.c_str());
+      std::printf("%-40s failed: %s\n", "heap of a read-only handle", h->second.error.c_str());
       return;
     }
     auto counter = [&](const char* name) {
@@ -553,11 +647,11 @@ void printSummary(const std::map<std::string, Measured>& r) {
     const double retained = counter("retained_bytes");
     const double peak = counter("peak_bytes");
     const double slack = 16 * 1024;
-    std::printf("%-34s %9.0f KiB %9.0f KiB %9.2fx  %-14s %s\n", "heap kept by open handle / index", retained / 1024,
+    std::printf("%-40s %9.0f KiB %9.0f KiB %9.2fx  %-14s %s\n", "heap kept by open handle / index", retained / 1024,
                 index / 1024, retained / index, "index+16 KiB", retained <= index + slack ? "met" : "MISSED");
-    std::printf("%-34s %9.0f KiB %9.0f KiB %9.2fx  %-14s %s\n", "heap peak during open / index", peak / 1024,
+    std::printf("%-40s %9.0f KiB %9.0f KiB %9.2fx  %-14s %s\n", "heap peak during open / index", peak / 1024,
                 index / 1024, peak / index, "index+16 KiB", peak <= index + slack ? "met" : "MISSED");
-    std::printf("%-34s %9.0f KiB (malloc arena growth while open, mallinfo2)\n", "", counter("mallinfo_bytes") / 1024);
+    std::printf("%-40s %9.0f KiB (malloc arena growth while open, mallinfo2)\n", "", counter("mallinfo_bytes") / 1024);
   }
 }
 

@@ -3,9 +3,11 @@
 // baseline and their ratio.
 //
 //   write    5,000 profiles of 10 NV and 10 CP members each into a new
-//            format-4 file and close, against fwrite of the file's bytes
-//   read     open that file, read every profile and member, close, against
-//            fread of the file's bytes
+//            format-4 file and close, against fwrite of the file's bytes in
+//            record-sized chunks (goal: at most 8 times)
+//   read     open that file, read every profile and member through the
+//            getters, close, against fread of the file's bytes in
+//            record-sized chunks (goal: at most 15 times)
 //   lookup   VeskGetFPTByName and VeskGetFPTByKey at random existing names
 //            and keys in files of 500 and of 5,000 such profiles; the cost
 //            per lookup at 5,000 should stay within 2 times that at 500
@@ -17,6 +19,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_report.h"
+#include "bench/record_chunks.h"
 #include <unistd.h>
 
 #include <algorithm>
@@ -60,6 +63,19 @@ Workspace gWork;
 std::string profileName(uint32_t p) { return "Profile_" + std::to_string((p * 7919u) % 100000u); }
 uint16_t profileKey(uint32_t p) { return static_cast<uint16_t>((p * 40503u) % 65536u); }
 
+// "nv01" .. "nv10" and "cp01" .. "cp10", made once, so that the write figure
+// measures the library rather than the formatting of names.
+const char* memberName(const char* prefix, uint16_t m) {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> n;
+    for (const char* p : {"nv", "cp"}) {
+      for (unsigned i = 1; i <= kMembers; ++i) n.push_back(p + std::string(i < 10 ? "0" : "") + std::to_string(i));
+    }
+    return n;
+  }();
+  return names[(prefix[0] == 'c' ? kMembers : 0) + m - 1].c_str();
+}
+
 // Writes `count` profiles with their members into a new file and closes it.
 ResultCode writeFile(const std::string& path, uint32_t count) {
   std::remove(path.c_str());
@@ -74,30 +90,15 @@ ResultCode writeFile(const std::string& path, uint32_t count) {
     rc = VeskSetFPT(info, index, profileKey(p), profileName(p).c_str(), 3, p, 3, p, 5, kMembers - 5, 5,
                     kMembers - 5, 1);
     for (uint16_t m = 1; rc == VeskOk && m <= kMembers; ++m) {
-      char name[8];
-      std::snprintf(name, sizeof name, "nv%02u", m);
-      rc = VeskSetFPTNV(info, index, m, name, m <= 5, 3, m, 3, m, 0, 100 + m, 0x04, 2, v, v);
+      rc = VeskSetFPTNV(info, index, m, memberName("nv", m), m <= 5, 3, m, 3, m, 0, 100 + m, 0x04, 2, v, v);
     }
     for (uint16_t m = 1; rc == VeskOk && m <= kMembers; ++m) {
-      char name[8];
-      std::snprintf(name, sizeof name, "cp%02u", m);
-      rc = VeskSetFPTCP(info, index, m, m, name, m <= 5, 3, m, 3, m, 0, 200 + m, 0, 4, v, nullptr, nullptr);
+      rc = VeskSetFPTCP(info, index, m, m, memberName("cp", m), m <= 5, 3, m, 3, m, 0, 200 + m, 0, 4, v, nullptr,
+                        nullptr);
     }
   }
   const ResultCode closed = VeskCloseFile(info);
   return rc != VeskOk ? rc : closed;
-}
-
-std::vector<char> slurp(const std::string& path) {
-  std::vector<char> bytes;
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return bytes;
-  std::fseek(f, 0, SEEK_END);
-  bytes.resize(static_cast<size_t>(std::ftell(f)));
-  std::fseek(f, 0, SEEK_SET);
-  if (std::fread(bytes.data(), 1, bytes.size(), f) != bytes.size()) bytes.clear();
-  std::fclose(f);
-  return bytes;
 }
 
 // The file with kProfiles profiles, made once.
@@ -117,19 +118,19 @@ void BM_Write_Library(benchmark::State& state) {
   for (auto _ : state) {
     if (writeFile(path, kProfiles) != VeskOk) state.SkipWithError("write failed");
   }
-  state.counters["file_MB"] = static_cast<double>(slurp(path).size()) / 1e6;
+  state.counters["file_MB"] = static_cast<double>(vesk::bench::fileBytes(path).size()) / 1e6;
 }
 BENCHMARK(BM_Write_Library)->Unit(benchmark::kMillisecond);
 
 void BM_Write_FwriteBaseline(benchmark::State& state) {
-  const std::vector<char> bytes = slurp(fullFile());
+  const std::vector<uint8_t> bytes = vesk::bench::fileBytes(fullFile());
+  const std::vector<size_t> chunks = vesk::bench::recordChunks(bytes, 2, false);
   const std::string path = gWork.file("base.bin");
   for (auto _ : state) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) state.SkipWithError("fwrite");
-    if (f) std::fclose(f);
+    if (!vesk::bench::writeInChunks(path, bytes, chunks)) state.SkipWithError("fwrite");
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+  state.counters["chunks"] = static_cast<double>(chunks.size());
 }
 BENCHMARK(BM_Write_FwriteBaseline)->Unit(benchmark::kMillisecond);
 
@@ -185,8 +186,10 @@ BENCHMARK(BM_Read_Library)->Unit(benchmark::kMillisecond);
 
 void BM_Read_FreadBaseline(benchmark::State& state) {
   const std::string& path = fullFile();
+  const std::vector<size_t> chunks = vesk::bench::recordChunks(vesk::bench::fileBytes(path), 2, false);
+  std::vector<uint8_t> bytes;
   for (auto _ : state) {
-    std::vector<char> bytes = slurp(path);
+    if (!vesk::bench::readInChunks(path, chunks, &bytes)) state.SkipWithError("fread");
     benchmark::DoNotOptimize(bytes.data());
   }
 }
@@ -267,11 +270,10 @@ using vesk::bench::SummaryReporter;
 void printSummary(const std::map<std::string, Measured>& r) {
   using vesk::bench::atMost;
   using vesk::bench::printRow;
-  using vesk::bench::reportOnly;
   const int w = 40;
   vesk::bench::printHeader(w);
-  printRow(r, w, "write 5,000 profiles (20 members each)", "BM_Write_Library", "BM_Write_FwriteBaseline", reportOnly());
-  printRow(r, w, "read 5,000 profiles and their members", "BM_Read_Library", "BM_Read_FreadBaseline", reportOnly());
+  printRow(r, w, "write 5,000 profiles (20 members each)", "BM_Write_Library", "BM_Write_FwriteBaseline", atMost(8.0));
+  printRow(r, w, "read 5,000 profiles and their members", "BM_Read_Library", "BM_Read_FreadBaseline", atMost(15.0));
   printRow(r, w, "lookup by name, per lookup, 5,000 / 500", "BM_LookupByName/5000", "BM_LookupByName/500",
            atMost(2.0));
   printRow(r, w, "lookup by key, per lookup, 5,000 / 500", "BM_LookupByKey/5000", "BM_LookupByKey/500", atMost(2.0));

@@ -5,13 +5,20 @@
 //    the name array is searched by halving, so the cost per lookup at 10,000
 //    types stays within 2 times of the cost at 1,000;
 //  - decoding every type by index (VeskGetNVT);
-//  - the baseline: building the same trees through the construction calls,
-//    which every decoding does as well.
+//  - the baselines: writing the file's bytes with stdio in record-sized
+//    chunks, and building the same trees through the construction calls,
+//    which every store and every decoding does as well.
 //
-// Each figure is printed per type beside its baseline measured in the same
-// run, as a ratio.
+// Each figure is printed beside its baseline measured in the same run, as a
+// ratio (per type where the counts differ); the goals: build, store and close
+// at most 20 times the stdio baseline, and at most 1.2 times as much per type
+// at 10,000 as at 1,000.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
+
+#include "bench/bench_report.h"
+#include "bench/record_chunks.h"
+#include "bench/sample_type.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -25,39 +32,8 @@ namespace {
 
 const uint8_t kRefId[8] = {0x90, 0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06};
 
-std::string typeName(int i) { return "UNVT_type" + std::to_string(i * 7919 % 100003); }
-
-// A struct of 5 to 20 fields of several kinds.
-TypeTree* buildType(int i) {
-  TypeTree* t = nullptr;
-  const int fields = 5 + i % 16;
-  VeskNewTypeTreeNode(9, typeName(i).c_str(), 3, static_cast<uint32_t>(i), 0, 0, 0, 0, &t);
-  VeskSetStructUnionDetails(t, static_cast<uint32_t>(fields));
-  for (int f = 0; f < fields; ++f) {
-    const std::string name = "field" + std::to_string(f);
-    switch (f % 4) {
-      case 0:
-        VeskNewTypeTreeNode(6, name.c_str(), 3, 100, 0, 0, 3, 200, &t);
-        VeskSetScalarDetails(t, 0, 1000 + f, 1, 0, 0);
-        break;
-      case 1:
-        VeskNewTypeTreeNode(7, name.c_str(), 0, 0, 0, 0, 0, 0, &t);
-        VeskSetEnumDetails(t, 0, 12, -1, 5);
-        break;
-      case 2:
-        VeskNewTypeTreeNode(12, name.c_str(), 0, 0, 0, 0, 0, 0, &t);
-        VeskSetFloatDetails(t, -1.0f, 1.0e6f);
-        break;
-      default:
-        VeskNewTypeTreeNode(8, name.c_str(), 0, 0, 0, 0, 0, 0, &t);
-        VeskSetArrayDetails(t, 4);
-        VeskNewTypeTreeNode(5, "", 0, 0, 0, 0, 0, 0, &t);
-        VeskSetScalarDetails(t, -300, 300, 10, 0, 0);
-        break;
-    }
-  }
-  return t;
-}
+using vesk::bench::buildSampleType;
+using vesk::bench::sampleTypeName;
 
 class Workspace {
  public:
@@ -70,9 +46,11 @@ class Workspace {
   ~Workspace() {
     for (const auto& [n, path] : files_) std::remove(path.c_str());
     std::remove(scratch().c_str());
+    std::remove(baseline().c_str());
     rmdir(dir_.c_str());
   }
   std::string scratch() const { return dir_ + "/scratch.typ"; }
+  std::string baseline() const { return dir_ + "/baseline.bin"; }
   // A closed file of n types, made once.
   const std::string& file(int n) {
     auto it = files_.find(n);
@@ -94,7 +72,7 @@ class Workspace {
     if (rc == VeskOk) rc = VeskSetFileVersion(info, 1, 0, 3, kRefId);
     if (rc == VeskOk) rc = VeskSetTypeFileInfo(info, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
     for (int i = 1; rc == VeskOk && i <= n; ++i) {
-      TypeTree* t = buildType(i);
+      TypeTree* t = buildSampleType(i);
       rc = VeskSetNVT(info, static_cast<uint16_t>(i), t);
       VeskFreeTypeTree(t);
     }
@@ -130,7 +108,7 @@ void BM_GetByName(benchmark::State& state) {
   FileInfo* info = nullptr;
   if (VeskOpenFile(workspace().file(n).c_str(), 3, 0, 0, &info) != VeskOk) std::abort();
   std::vector<std::string> names;
-  for (int i = 1; i <= n; ++i) names.push_back(typeName(i));
+  for (int i = 1; i <= n; ++i) names.push_back(sampleTypeName(i));
   for (auto _ : state) {
     for (const std::string& name : names) {
       TypeTree* t = nullptr;
@@ -162,56 +140,57 @@ void BM_DecodeAll(benchmark::State& state) {
 void BM_BuildTrees(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   for (auto _ : state) {
-    for (int i = 1; i <= n; ++i) VeskFreeTypeTree(buildType(i));
+    for (int i = 1; i <= n; ++i) VeskFreeTypeTree(buildSampleType(i));
+  }
+  perType(state, n);
+}
+
+// The baseline: the bytes of the file of n types written with stdio, record
+// by record.
+void BM_WriteRecords(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const std::vector<uint8_t> bytes = vesk::bench::fileBytes(workspace().file(n));
+  const std::vector<size_t> chunks = vesk::bench::recordChunks(bytes, 2, false);
+  for (auto _ : state) {
+    if (!vesk::bench::writeInChunks(workspace().baseline(), bytes, chunks)) state.SkipWithError("fwrite failed");
   }
   perType(state, n);
 }
 
 BENCHMARK(BM_StoreAndClose)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteRecords)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GetByName)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeAll)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildTrees)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-      auto it = run.counters.find("per_type");
-      if (it != run.counters.end()) perType[run.benchmark_name()] = it->second.value;
-    }
-  }
-  double get(const std::string& name) const {
-    auto it = perType.find(name);
-    return it == perType.end() ? 0.0 : it->second;
-  }
-  std::map<std::string, double> perType;
-};
-
-void printRatio(const char* what, double value, const char* valueAt, double base, const char* baseAt,
-                const char* note) {
-  if (value <= 0 || base <= 0) return;
-  std::printf("%s: %.2f us per type %s, %.2f us %s; ratio %.2f%s\n", what, value * 1e6, valueAt, base * 1e6, baseAt,
-              value / base, note);
+void printSummary(const std::map<std::string, vesk::bench::Measured>& r) {
+  using vesk::bench::atMost;
+  using vesk::bench::printRow;
+  using vesk::bench::reportOnly;
+  const int w = 50;
+  vesk::bench::printHeader(w);
+  printRow(r, w, "build, store and close 10,000 / stdio records", "BM_StoreAndClose/10000", "BM_WriteRecords/10000",
+           atMost(20.0));
+  printRow(r, w, "build the trees alone / stdio records", "BM_BuildTrees/10000", "BM_WriteRecords/10000", reportOnly());
+  printRow(r, w, "build, store and close per type, 10,000 / 1,000", "BM_StoreAndClose/10000", "BM_StoreAndClose/1000",
+           atMost(1.2), 10000, 1000);
+  printRow(r, w, "build, store and close / building the trees", "BM_StoreAndClose/10000", "BM_BuildTrees/10000",
+           reportOnly());
+  printRow(r, w, "VeskGetNVTByName per type, 10,000 / 1,000", "BM_GetByName/10000", "BM_GetByName/1000", atMost(2.0),
+           10000, 1000);
+  printRow(r, w, "decode every NVT / building the trees", "BM_DecodeAll/10000", "BM_BuildTrees/10000", reportOnly());
+  printRow(r, w, "decode every NVT per type, 10,000 / 1,000", "BM_DecodeAll/10000", "BM_DecodeAll/1000", reportOnly(),
+           10000, 1000);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter r;
-  benchmark::RunSpecifiedBenchmarks(&r);
-  printRatio("build, store and close", r.get("BM_StoreAndClose/10000"), "at 10,000", r.get("BM_StoreAndClose/1000"),
-             "at 1,000", "");
-  printRatio("build, store and close", r.get("BM_StoreAndClose/10000"), "at 10,000", r.get("BM_BuildTrees/10000"),
-             "to build the trees alone", "");
-  printRatio("VeskGetNVTByName", r.get("BM_GetByName/10000"), "at 10,000", r.get("BM_GetByName/1000"), "at 1,000",
-             " (logarithmic search: at most 2)");
-  printRatio("decode every NVT", r.get("BM_DecodeAll/10000"), "at 10,000", r.get("BM_BuildTrees/10000"),
-             "to build the trees", "");
-  printRatio("decode every NVT", r.get("BM_DecodeAll/10000"), "at 10,000", r.get("BM_DecodeAll/1000"), "at 1,000",
-             "");
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  vesk::bench::SummaryReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  printSummary(reporter.results);
   benchmark::Shutdown();
   return 0;
 }

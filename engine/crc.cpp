@@ -1,10 +1,29 @@
-// Table-driven CRC-16/ARC, slicing by eight bytes per step: eight 256-entry
-// tables let one step fold eight input bytes with eight lookups and no
-// per-bit work. The tables are built once, at compile time.
+// CRC-16/ARC two ways.
+//
+// Table-driven, slicing by eight bytes per step: eight 256-entry tables let
+// one step fold eight input bytes with eight lookups and no per-bit work.
+// The tables are built at compile time.
+//
+// Folding: in the reflected bit order of this CRC, a 16-byte block loaded
+// little-endian is a polynomial whose bit i has degree 127 - i. The CRC of
+// a message depends only on the message modulo P = x^16 + x^15 + x^2 + 1, so
+// a block A followed by 128 bits can be replaced by A * x^128 mod P added to
+// the next block: with A = H * x^64 + L (H the low quadword), that is
+// H * (x^192 mod P) + L * (x^128 mod P), two carry-less multiplications of
+// 64 by 17 bits whose products fit the block. Four blocks are folded side by
+// side 512 bits ahead (sixteen, 2048 bits ahead, where the processor folds
+// four blocks in one 512-bit instruction), then into one; the last block and
+// the tail bytes are finished with the tables, since leading zero bits do
+// not change the CRC.
 #include "engine/crc.h"
 
 #include <array>
 #include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define VESK_CRC_FOLD 1
+#endif
 
 namespace vesk {
 namespace {
@@ -29,9 +48,142 @@ constexpr Tables makeTables() {
 
 constexpr Tables kTables = makeTables();
 
+#ifdef VESK_CRC_FOLD
+
+// x^n mod P as a multiplier in the reflected order: x * (x^(n-1) mod P), of
+// degree 1 to 16, with degree d at bit 64 - d, so that a product with a
+// quadword whose bit i has degree 63 - i puts degree e at bit 127 - e.
+constexpr uint64_t foldConstant(unsigned n) {
+  uint32_t r = 1;  // x^0; bit d is degree d
+  for (unsigned i = 0; i + 1 < n; ++i) {
+    r <<= 1;
+    if (r & 0x10000) r ^= 0x18005;
+  }
+  r <<= 1;  // times x: degree 1 to 16, never a constant term
+  uint64_t k = 0;
+  for (unsigned d = 1; d <= 16; ++d) {
+    if (r & (1u << d)) k |= uint64_t{1} << (64 - d);
+  }
+  return k;
+}
+
+constexpr uint64_t kFold128 = foldConstant(128), kFold192 = foldConstant(192);
+constexpr uint64_t kFold512 = foldConstant(512), kFold576 = foldConstant(576);
+constexpr uint64_t kFold2048 = foldConstant(2048), kFold2112 = foldConstant(2112);
+
+__attribute__((target("pclmul,sse2"))) inline __m128i fold(__m128i x, __m128i k, __m128i next) {
+  const __m128i lo = _mm_clmulepi64_si128(x, k, 0x00);  // low quadword times the first constant
+  const __m128i hi = _mm_clmulepi64_si128(x, k, 0x11);  // high quadword times the second
+  return _mm_xor_si128(_mm_xor_si128(lo, hi), next);
+}
+
+__attribute__((target("pclmul,sse2"))) inline __m128i load16(const uint8_t* at) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+}
+
+// Folds the remaining whole blocks into x, the block in front of p, and
+// finishes with the tables.
+__attribute__((target("pclmul,sse2"))) uint16_t finishFold(__m128i x, const uint8_t* p, size_t count) {
+  const __m128i by128 = _mm_set_epi64x(static_cast<long long>(kFold128), static_cast<long long>(kFold192));
+  while (count >= 16) {
+    x = fold(x, by128, load16(p));
+    p += 16;
+    count -= 16;
+  }
+  uint8_t last[16];
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(last), x);
+  return crc16Table(p, count, crc16Table(last, 16, 0));
+}
+
+// At least 16 bytes.
+__attribute__((target("pclmul,sse2"))) uint16_t foldPclmul(const uint8_t* p, size_t count, uint16_t initial) {
+  const __m128i by512 = _mm_set_epi64x(static_cast<long long>(kFold512), static_cast<long long>(kFold576));
+  const __m128i by128 = _mm_set_epi64x(static_cast<long long>(kFold128), static_cast<long long>(kFold192));
+  // The initial value enters as the first 16 message bits.
+  __m128i x0 = _mm_xor_si128(load16(p), _mm_cvtsi32_si128(initial));
+  if (count < 64) return finishFold(x0, p + 16, count - 16);
+  __m128i x1 = load16(p + 16), x2 = load16(p + 32), x3 = load16(p + 48);
+  p += 64;
+  count -= 64;
+  while (count >= 64) {
+    x0 = fold(x0, by512, load16(p));
+    x1 = fold(x1, by512, load16(p + 16));
+    x2 = fold(x2, by512, load16(p + 32));
+    x3 = fold(x3, by512, load16(p + 48));
+    p += 64;
+    count -= 64;
+  }
+  return finishFold(fold(fold(fold(x0, by128, x1), by128, x2), by128, x3), p, count);
+}
+
+#define VESK_WIDE "avx512f,vpclmulqdq,pclmul,sse2"
+
+__attribute__((target(VESK_WIDE))) inline __m512i fold4(__m512i x, __m512i k, __m512i next) {
+  const __m512i lo = _mm512_clmulepi64_epi128(x, k, 0x00);
+  const __m512i hi = _mm512_clmulepi64_epi128(x, k, 0x11);
+  return _mm512_xor_si512(_mm512_xor_si512(lo, hi), next);
+}
+
+__attribute__((target(VESK_WIDE))) inline __m512i load(const uint8_t* at) { return _mm512_loadu_si512(at); }
+
+// The constants of one fold in each of the four 128-bit lanes.
+__attribute__((target(VESK_WIDE))) inline __m512i lanes(uint64_t n, uint64_t n64) {
+  const long long a = static_cast<long long>(n), b = static_cast<long long>(n64);
+  return _mm512_set_epi64(a, b, a, b, a, b, a, b);
+}
+
+// The same four blocks to an instruction: at least 256 bytes.
+__attribute__((target(VESK_WIDE))) uint16_t foldVpclmul(const uint8_t* p, size_t count, uint16_t initial) {
+  const __m512i by2048 = lanes(kFold2048, kFold2112), by512 = lanes(kFold512, kFold576);
+  __m512i x0 = _mm512_xor_si512(load(p), _mm512_zextsi128_si512(_mm_cvtsi32_si128(initial)));
+  __m512i x1 = load(p + 64), x2 = load(p + 128), x3 = load(p + 192);
+  p += 256;
+  count -= 256;
+  while (count >= 256) {
+    x0 = fold4(x0, by2048, load(p));
+    x1 = fold4(x1, by2048, load(p + 64));
+    x2 = fold4(x2, by2048, load(p + 128));
+    x3 = fold4(x3, by2048, load(p + 192));
+    p += 256;
+    count -= 256;
+  }
+  __m512i x = fold4(fold4(fold4(x0, by512, x1), by512, x2), by512, x3);
+  while (count >= 64) {
+    x = fold4(x, by512, load(p));
+    p += 64;
+    count -= 64;
+  }
+  // The four blocks of x, in message order, into one.
+  const __m128i by128 = _mm_set_epi64x(static_cast<long long>(kFold128), static_cast<long long>(kFold192));
+  alignas(64) uint8_t blocks[64];
+  _mm512_store_si512(blocks, x);
+  __m128i one = load16(blocks);
+  for (int b = 1; b < 4; ++b) one = fold(one, by128, load16(blocks + 16 * b));
+  return finishFold(one, p, count);
+}
+
+bool detectFolding() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse2");
+}
+
+bool detectWideFolding() {
+  __builtin_cpu_init();
+  return detectFolding() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("vpclmulqdq");
+}
+
+#endif
+
+#ifdef VESK_CRC_FOLD
+const bool kCanFold = detectFolding();
+const bool kCanFoldWide = detectWideFolding();
+#else
+const bool kCanFold = false;
+#endif
+
 }  // namespace
 
-uint16_t crc16(const void* bytes, size_t count, uint16_t initial) {
+uint16_t crc16Table(const void* bytes, size_t count, uint16_t initial) {
   const uint8_t* p = static_cast<const uint8_t*>(bytes);
   uint32_t crc = initial;
   while (count >= 8) {
@@ -43,6 +195,21 @@ uint16_t crc16(const void* bytes, size_t count, uint16_t initial) {
   }
   while (count-- > 0) crc = (crc >> 8) ^ kTables[0][(crc ^ *p++) & 0xFF];
   return static_cast<uint16_t>(crc);
+}
+
+bool crc16CanFold() { return kCanFold; }
+
+uint16_t crc16Folded(const void* bytes, size_t count, uint16_t initial) {
+#ifdef VESK_CRC_FOLD
+  if (kCanFoldWide && count >= 256) return foldVpclmul(static_cast<const uint8_t*>(bytes), count, initial);
+  if (kCanFold && count >= 16) return foldPclmul(static_cast<const uint8_t*>(bytes), count, initial);
+#endif
+  return crc16Table(bytes, count, initial);
+}
+
+uint16_t crc16(const void* bytes, size_t count, uint16_t initial) {
+  // Below three blocks the tables are as fast and need no set-up.
+  return count >= 48 ? crc16Folded(bytes, count, initial) : crc16Table(bytes, count, initial);
 }
 
 }  // namespace vesk

@@ -8,6 +8,16 @@
 
 namespace vesk {
 
+// The fastest way the processor allows: folding with carry-less
+// multiplication where it has it (chosen once, at run time), the tables
+// elsewhere and for short inputs.
 uint16_t crc16(const void* bytes, size_t count, uint16_t initial = 0);
+
+// The two ways on their own, so that they can be held against each other.
+uint16_t crc16Table(const void* bytes, size_t count, uint16_t initial = 0);
+// True where the processor can fold; crc16Folded is the table-driven CRC
+// where it cannot.
+bool crc16CanFold();
+uint16_t crc16Folded(const void* bytes, size_t count, uint16_t initial = 0);
 
 }  // namespace vesk

@@ -1,5 +1,7 @@
 #include "engine/index.h"
 
+#include <algorithm>
+
 namespace vesk {
 namespace {
 
@@ -75,12 +77,28 @@ ResultCode insertSorted(IndexArray& array, const RecordCompare& compare, uint32_
   if (!compare) return VeskErrInternal;
   if (number == nullptr) return VeskErrParameter;
   if (array.capacity() < array.count + 1) return VeskErrInternal;
-  uint32_t at = 0;
-  int cmp = 0;
-  ResultCode rc = lowerBound(array, compare, &at, &cmp);
+  SortedBound bound;
+  ResultCode rc = lowerBound(array, compare, &bound.number, &bound.cmp);
   if (rc != VeskOk) return rc;
-  if (cmp == 0) return VeskErrDuplicate;
-  for (uint32_t i = array.count; i >= at && i > 0; --i) array[i + 1] = array[i];
+  return insertAtBound(array, bound, number);
+}
+
+ResultCode lowerBoundSorted(const IndexArray& array, const RecordCompare& compare, SortedBound* bound) {
+  if (!compare || array.entries.size() < static_cast<size_t>(array.count) + 1) return VeskErrInternal;
+  *bound = SortedBound{};
+  if (array.count == 0) return VeskOk;
+  return lowerBound(array, compare, &bound->number, &bound->cmp);
+}
+
+ResultCode insertAtBound(IndexArray& array, const SortedBound& bound, uint32_t* number) {
+  if (number == nullptr) return VeskErrParameter;
+  if (array.capacity() < array.count + 1 || bound.number == 0 || bound.number > array.count + 1) {
+    return VeskErrInternal;
+  }
+  if (bound.cmp == 0) return VeskErrDuplicate;
+  const uint32_t at = bound.number;
+  uint32_t* e = array.entries.data();
+  std::copy_backward(e + at, e + array.count + 1, e + array.count + 2);
   array[at] = 0;
   ++array.count;
   *number = at;
@@ -89,14 +107,14 @@ ResultCode insertSorted(IndexArray& array, const RecordCompare& compare, uint32_
 
 ResultCode removeValue(IndexArray& array, uint32_t offset) {
   if (array.entries.size() < static_cast<size_t>(array.count) + 1) return VeskErrInternal;
-  for (uint32_t i = 1; i <= array.count; ++i) {
-    if (array[i] != offset) continue;
-    for (uint32_t j = i; j < array.count; ++j) array[j] = array[j + 1];
-    array[array.count] = 0;
-    --array.count;
-    return VeskOk;
-  }
-  return VeskErrNotFound;
+  uint32_t* e = array.entries.data();
+  uint32_t* const end = e + array.count + 1;
+  uint32_t* const at = std::find(e + 1, end, offset);
+  if (at == end) return VeskErrNotFound;
+  std::copy(at + 1, end, at);
+  array[array.count] = 0;
+  --array.count;
+  return VeskOk;
 }
 
 }  // namespace vesk

@@ -50,6 +50,20 @@ ResultCode findSorted(const IndexArray& array, const RecordCompare& compare, uin
 // stores the offset. An equal key is VeskErrDuplicate and leaves the array
 // unchanged. The array must have room for count + 1 entries.
 ResultCode insertSorted(IndexArray& array, const RecordCompare& compare, uint32_t* number);
+// The place of a key in a sorted array: the first entry whose record does
+// not sort before it (count + 1 when none) and the key's comparison with that
+// entry (1 past the end). A search made to refuse a duplicate hands its place
+// to insertAtBound, which saves the second search while the array's order
+// has not changed in between.
+struct SortedBound {
+  uint32_t number = 1;
+  int cmp = 1;
+};
+ResultCode lowerBoundSorted(const IndexArray& array, const RecordCompare& compare, SortedBound* bound);
+// Makes room for a new entry at bound.number as insertSorted would: the
+// count rises by one and the new entry is 0. A bound on an equal key is
+// VeskErrDuplicate; the array must have room for count + 1 entries.
+ResultCode insertAtBound(IndexArray& array, const SortedBound& bound, uint32_t* number);
 // Removes the first entry holding `offset`, closing the gap; the count falls
 // by one.
 ResultCode removeValue(IndexArray& array, uint32_t offset);

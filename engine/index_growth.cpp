@@ -14,8 +14,13 @@ ResultCode growIndexGroup(FileInfo& info, std::initializer_list<IndexArray*> gro
   if (oldCapacity >= limit) return VeskErrFileFull;
   const bool cutShort = limit - oldCapacity < 10;
   const uint32_t newCapacity = cutShort ? limit : oldCapacity + 10;
-  // The memory first: running out of it changes nothing.
-  for (IndexArray* a : group) a->entries.reserve(static_cast<size_t>(newCapacity) + 1);
+  // The memory first: running out of it changes nothing. The room grows by
+  // half again at least, so that growing ten entries at a time does not copy
+  // the whole array each time.
+  for (IndexArray* a : group) {
+    const size_t needed = static_cast<size_t>(newCapacity) + 1;
+    if (a->entries.capacity() < needed) a->entries.reserve(std::max(needed, a->entries.capacity() * 3 / 2));
+  }
   for (IndexArray* a : group) a->reserve(newCapacity);
 
   const uint32_t perArray = cutShort ? 4 * (newCapacity - oldCapacity) : (oldCapacity == 0 ? 44 : 40);

@@ -59,6 +59,40 @@ bool itemCurrent(const SlideWindow::Item& item, const std::vector<IndexArray*>& 
   return item.number <= a.count && item.number <= a.capacity() && a.entries[item.number] == item.offset;
 }
 
+// Finds anew the entries naming the record at the front of the window after
+// one of them changed (a sorted insertion shifts the entries behind it, a
+// store in place takes an entry out and puts it back elsewhere): one pass
+// over the entries for that one offset, as a rebuild would find them, without
+// sorting the whole window again. False when no entry names the record any
+// more, or one array names it twice: the window is then made anew.
+bool regroupFront(SlideWindow& w, const std::vector<IndexArray*>& arrays, size_t* groupEnd) {
+  const uint32_t offset = w.items[w.next].offset;
+  std::vector<SlideWindow::Item> found;
+  for (uint32_t a = 0; a < arrays.size(); ++a) {
+    const IndexArray& array = *arrays[a];
+    const uint32_t count = std::min<uint32_t>(array.count, array.capacity());
+    const uint32_t* e = array.entries.data();
+    bool seen = false;
+    for (uint32_t i = 1; i <= count; ++i) {
+      if (e[i] != offset) continue;
+      if (seen) return false;
+      seen = true;
+      found.push_back({offset, a, i});
+    }
+  }
+  if (found.empty()) return false;
+  const size_t old = *groupEnd - w.next;
+  if (found.size() <= old) {
+    // The consumed items in front are free: the group ends where it did.
+    w.next = *groupEnd - found.size();
+  } else {
+    w.items.insert(w.items.begin() + static_cast<std::ptrdiff_t>(*groupEnd), found.size() - old, found.front());
+    *groupEnd = w.next + found.size();
+  }
+  std::copy(found.begin(), found.end(), w.items.begin() + static_cast<std::ptrdiff_t>(w.next));
+  return true;
+}
+
 // The `size` bytes of the record at `offset`, from the copy of the block's
 // front, which is read anew (up to 64 KiB at a time) when it does not hold
 // them or something was written below its end since it was read.
@@ -96,9 +130,11 @@ ResultCode slideOneStep(FileInfo& info, const std::vector<IndexArray*>& arrays) 
   bool rebuild = !w.valid || end < w.builtEnd || info.dataOffset < w.start || info.dataOffset >= w.end || w.next >= w.items.size() ||
                  w.items[w.next].offset < info.dataOffset;
   size_t groupEnd = w.next;
+  bool stale = false;
   for (; !rebuild && groupEnd < w.items.size() && w.items[groupEnd].offset == w.items[w.next].offset; ++groupEnd) {
-    if (!itemCurrent(w.items[groupEnd], arrays)) rebuild = true;
+    if (!itemCurrent(w.items[groupEnd], arrays)) stale = true;
   }
+  if (stale && !regroupFront(w, arrays, &groupEnd)) rebuild = true;
   if (rebuild) {
     const uint32_t room = info.headerLength > info.dataOffset ? info.headerLength - info.dataOffset : 0;
     VESK_TRY(buildSlideWindow(info, arrays, std::max<uint32_t>(1u << 20, 4 * room + 131072)));

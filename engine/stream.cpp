@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace vesk {
 
@@ -65,6 +66,79 @@ size_t Stream::readDirect(uint8_t* out, size_t n) {
   return got;
 }
 
+const uint8_t* Stream::cachedBlock(uint64_t number, bool* noMemory) {
+  if (number < blocks_.size() && blocks_[number]) return blocks_[number].get();
+  if (cachedBlocks_ >= kCacheBlocks) {
+    blocks_.clear();
+    cachedBlocks_ = 0;
+  }
+  // Without memory for a copy the read is served through the window (see
+  // read()): running short of memory never fails a call half done.
+  std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[kBlockSize]);
+  if (!block || !roomForBlock(number)) {
+    *noMemory = true;
+    return nullptr;
+  }
+  const uint64_t start = number * kBlockSize;
+  size_t got = 0;
+  if (start < length_) {
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(kBlockSize, length_ - start));
+    if (!file_->readAt(start, block.get(), want, &got)) {
+      fail(VeskErrSystem);
+      return nullptr;
+    }
+  }
+  std::memset(block.get() + got, 0, kBlockSize - got);
+  // The window's unwritten bytes are newer than the file's.
+  if (winValid_ && dirtyHi_ > dirtyLo_) {
+    const uint64_t lo = std::max<uint64_t>(start, winStart_ + dirtyLo_);
+    const uint64_t hi = std::min<uint64_t>(start + kBlockSize, winStart_ + dirtyHi_);
+    if (lo < hi) std::memcpy(block.get() + (lo - start), buffer_.data() + (lo - winStart_), static_cast<size_t>(hi - lo));
+  }
+  blocks_[number] = std::move(block);
+  ++cachedBlocks_;
+  return blocks_[number].get();
+}
+
+bool Stream::roomForBlock(uint64_t number) {
+  if (number < blocks_.size()) return true;
+  try {
+    blocks_.resize(static_cast<size_t>(number) + 1);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+size_t Stream::readCached(uint8_t* out, size_t n, bool* noMemory) {
+  const uint64_t from = position_;
+  size_t got = 0;
+  while (got < n && position_ < length_) {
+    const uint8_t* block = cachedBlock(position_ / kBlockSize, noMemory);
+    if (*noMemory) position_ = from;
+    if (block == nullptr) return 0;
+    const size_t offset = static_cast<size_t>(position_ % kBlockSize);
+    const size_t take = static_cast<size_t>(std::min<uint64_t>(std::min(n - got, kBlockSize - offset), length_ - position_));
+    std::memcpy(out + got, block + offset, take);
+    got += take;
+    position_ += take;
+  }
+  return got;
+}
+
+void Stream::updateCache(uint64_t position, const uint8_t* in, size_t n) {
+  if (cachedBlocks_ == 0 || n == 0 || position / kBlockSize >= blocks_.size()) return;
+  const uint64_t end = position + n;
+  const uint64_t last = std::min<uint64_t>((end - 1) / kBlockSize, blocks_.empty() ? 0 : blocks_.size() - 1);
+  for (uint64_t b = position / kBlockSize; b <= last && b < blocks_.size(); ++b) {
+    if (!blocks_[b]) continue;
+    const uint64_t start = b * kBlockSize;
+    const uint64_t lo = std::max(start, position);
+    const uint64_t hi = std::min(start + kBlockSize, end);
+    std::memcpy(blocks_[b].get() + (lo - start), in + (lo - position), static_cast<size_t>(hi - lo));
+  }
+}
+
 bool Stream::flush() {
   if (error_ != VeskOk) return false;
   if (!winValid_ || dirtyHi_ <= dirtyLo_) return true;
@@ -94,13 +168,15 @@ size_t Stream::read(void* buffer, size_t n) {
   }
   const bool inside = winValid_ && position_ >= winStart_ && position_ + n <= winStart_ + winLen_;
   if (!inside) {
-    // A window holding unwritten bytes stays where it is when a read lies
-    // wholly outside it: an editor appending at the end of the data block
-    // while it looks at older records keeps one window and reads the rest
-    // straight from the file, which holds every byte outside the window.
-    const bool dirty = winValid_ && dirtyHi_ > dirtyLo_;
-    const bool apart = position_ + n <= winStart_ || position_ >= winStart_ + winLen_;
-    if (dirty && apart) return readDirect(out, n);
+    // An editor's window stays where it is: appending at the end of the
+    // data block while it looks at older records, it keeps one window and
+    // reads the rest from its block copies. A reader moves the window (it
+    // never holds unwritten bytes).
+    if (writable_) {
+      bool noMemory = false;
+      const size_t got = readCached(out, n, &noMemory);
+      if (!noMemory) return got;
+    }
     if (!flush() || !fill(position_)) return 0;
   }
   const size_t offset = static_cast<size_t>(position_ - winStart_);
@@ -149,7 +225,9 @@ size_t Stream::write(const void* buffer, size_t n) {
     }
     winLen_ = std::max(winLen_, offset + n);
   }
+  updateCache(position_, in, n);
   lowestWrite_ = std::min(lowestWrite_, position_);
+  ++generation_;
   position_ += n;
   length_ = std::max(length_, position_);
   return n;
@@ -165,6 +243,9 @@ bool Stream::setLength(uint64_t length) {
   length_ = length;
   position_ = 0;
   lowestWrite_ = 0;  // a change of length counts as a write of everything
+  ++generation_;
+  blocks_.clear();
+  cachedBlocks_ = 0;
   return fill(0);
 }
 

@@ -4,6 +4,13 @@
 // field reads and writes; they all go through the window. Transfers larger
 // than the window bypass it.
 //
+// A writable stream also keeps copies of the 16 KiB blocks of the file it has
+// read outside the window (up to kCacheBlocks of them; all are dropped when
+// the limit is reached). Every write updates the copies it touches, so a copy
+// always holds what the file will hold once the window is written back: an
+// editor that searches sorted arrays while appending at the end of the data
+// block reads its records from memory instead of from the file each time.
+//
 // The first failed file operation is kept (the sticky error); from then on
 // every seek reports it and nothing more is read or written.
 #pragma once
@@ -21,6 +28,8 @@ namespace vesk {
 class Stream {
  public:
   static constexpr size_t kDefaultBufferSize = 4096;
+  static constexpr size_t kBlockSize = 16384;
+  static constexpr size_t kCacheBlocks = 2048;  // 32 MiB
 
   // Opens a file; null on failure (`why` says what went wrong). A buffer
   // size of 0 or above 4096 gives 4096.
@@ -60,12 +69,25 @@ class Stream {
   // reader that keeps a copy of some range know whether it is still true.
   uint64_t lowestWrite() const { return lowestWrite_; }
   void resetLowestWrite() { lowestWrite_ = UINT64_MAX; }
+  // Counts the writes and changes of length: a reader that keeps a copy of
+  // some bytes knows them to be current while it has not changed.
+  uint64_t generation() const { return generation_; }
 
  private:
   Stream(std::unique_ptr<platform::File> file, bool writable, uint64_t length, size_t bufferSize);
   bool fill(uint64_t start);
   // Reads at the position straight from the file, past the window.
   size_t readDirect(uint8_t* out, size_t n);
+  // Reads at the position from the block copies, making those missing; sets
+  // *noMemory (and reads nothing) when a copy cannot be made.
+  size_t readCached(uint8_t* out, size_t n, bool* noMemory);
+  // The copy of block `number` (made from the file and the window's unwritten
+  // bytes if missing); null after a failed read or, with *noMemory set, when
+  // there is no memory for it.
+  const uint8_t* cachedBlock(uint64_t number, bool* noMemory);
+  bool roomForBlock(uint64_t number);
+  // Brings the copies that overlap a write of n bytes at `position` up to date.
+  void updateCache(uint64_t position, const uint8_t* in, size_t n);
   void fail(ResultCode code) {
     if (error_ == VeskOk) error_ = code;
   }
@@ -85,7 +107,12 @@ class Stream {
   size_t dirtyHi_ = 0;
   ResultCode error_ = VeskOk;
   uint64_t lowestWrite_ = UINT64_MAX;
+  uint64_t generation_ = 0;
   std::vector<uint8_t> buffer_;
+  // Block copies by block number (writable streams only); bytes of a block
+  // beyond the file's end are zeros, as the file reads there once extended.
+  std::vector<std::unique_ptr<uint8_t[]>> blocks_;
+  size_t cachedBlocks_ = 0;
 };
 
 }  // namespace vesk

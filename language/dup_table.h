@@ -1,10 +1,14 @@
-// The duplicate table of an editing handle: 65536 chains addressed by the
-// 16-bit hash of a string, each listing the strings of that hash, newest
-// first. Entries name strings by index, not by record offset, so they stay
-// true when a growing index moves records to the end of the data block; each
-// also keeps the text size, so a search reads only records that can be equal.
+// The duplicate table of an editing handle: chains of strings addressed by
+// the 16-bit hash and the size of a text, each listing the strings of its
+// bucket newest first. Entries name strings by index, not by record offset,
+// so they stay true when a growing index moves records to the end of the
+// data block; each also keeps the hash and the text size, so a search reads
+// only records that can be equal. The buckets double when there are more
+// strings than buckets, so a search looks at about one entry whatever the
+// number of strings.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -13,27 +17,43 @@ namespace vesk::lang {
 class DupTable {
  public:
   DupTable();
+  // Makes the room one more add() needs, so that an add() right after it
+  // cannot fail (callers add a string once its record is written).
+  void reserveOne();
   void add(uint16_t hash, uint32_t index, uint32_t textSize);
-  void remove(uint16_t hash, uint32_t index);
+  // Takes out the newest entry of this index with this hash and size.
+  void remove(uint16_t hash, uint32_t textSize, uint32_t index);
   // Calls visit(index) for each string of this hash and size, newest first,
   // until it returns false.
   template <class Visit>
   void forEach(uint16_t hash, uint32_t textSize, Visit&& visit) const {
-    for (uint32_t n = heads_[hash]; n != kNone; n = nodes_[n].next) {
-      if (nodes_[n].textSize == textSize && !visit(nodes_[n].index)) return;
+    for (uint32_t n = heads_[bucket(hash, textSize)]; n != kNone; n = nodes_[n].next) {
+      const Node& node = nodes_[n];
+      if (node.hash == hash && node.textSize == textSize && !visit(node.index)) return;
     }
   }
 
  private:
   static constexpr uint32_t kNone = 0xFFFFFFFF;
+  static constexpr unsigned kFirstBits = 16, kMostBits = 22;
   struct Node {
     uint32_t index;
-    uint32_t textSize;
     uint32_t next;
+    uint16_t hash;
+    uint16_t textSize;  // a record's text is at most 65531 bytes
   };
+  size_t bucket(uint16_t hash, uint32_t textSize) const {
+    const uint32_t key = (uint32_t{hash} | (textSize << 16)) * 0x9E3779B1u;
+    return key >> (32 - bits_);
+  }
+  // Doubles the buckets, keeping every chain newest first.
+  void grow();
+
+  unsigned bits_ = kFirstBits;
   std::vector<uint32_t> heads_;
   std::vector<Node> nodes_;
   uint32_t free_ = kNone;  // chain of released nodes
+  size_t live_ = 0;
 };
 
 }  // namespace vesk::lang

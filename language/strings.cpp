@@ -29,7 +29,9 @@ ResultCode findDuplicate(FileInfo& info, const char* text, uint32_t size, uint16
   LangPart& p = lang::part(info);
   if (!p.dups) return VeskErrInternal;
   ResultCode rc = VeskErrNotFound;
-  std::vector<uint8_t> record;  // filled only for a string of the same hash and size
+  // Filled only for a string of the same hash and size; most fit the stack.
+  uint8_t small[512];
+  std::vector<uint8_t> large;
   p.dups->forEach(hash, size, [&](uint32_t index) {
     const uint32_t offset = index <= p.index.count ? p.index[index] : 0;
     if (offset == 0 || !recordInsideDataBlock(info, offset, size + 3)) {
@@ -37,14 +39,19 @@ ResultCode findDuplicate(FileInfo& info, const char* text, uint32_t size, uint16
       return false;
     }
     // The whole record in one read: key, body length, hash, encoding, text.
-    record.resize(lang::kRecordHeadSize + size);
+    const size_t total = lang::kRecordHeadSize + size;
+    uint8_t* record = small;
+    if (total > sizeof small) {
+      large.resize(total);
+      record = large.data();
+    }
     ResultCode r = io::seek(info, offset);
-    if (r == VeskOk) r = io::read(info, record.data(), record.size());
+    if (r == VeskOk) r = io::read(info, record, total);
     if (r != VeskOk) {
       rc = r;
       return false;
     }
-    const uint8_t* head = record.data();
+    const uint8_t* head = record;
     if (getU16(head + 3) != size + 3 || getU16(head + 5) != hash || head[7] != 0) return true;
     if (std::memcmp(head + lang::kRecordHeadSize, text, size) != 0) return true;
     *key = getU24(head);
@@ -137,14 +144,14 @@ extern "C" ResultCode VESKAPI VeskSetASCIIResource(FileInfo* pInfo, uint32_t sha
       bool fillsEmpty = false;
       bool replaces = false;
       uint16_t oldHash = 0;
-      uint32_t oldOffset = 0;
+      uint32_t oldOffset = 0, oldSize = 0;
       if (index <= p.index.count) {
         oldOffset = p.index[index];
         if (oldOffset == 0) {
           if (p.emptyCount == 0) return VeskErrInternal;  // formats 1 and 2 keep no empty count
           fillsEmpty = true;
         } else {
-          uint32_t key = 0, oldSize = 0;
+          uint32_t key = 0;
           VESK_TRY(lang::readStringHead(info, oldOffset, &key, &oldHash, &oldSize));
           replaces = true;
           if (size <= oldSize) offset = oldOffset;  // a text that fits reuses the record's place
@@ -154,8 +161,9 @@ extern "C" ResultCode VESKAPI VeskSetASCIIResource(FileInfo* pInfo, uint32_t sha
       }
       if (offset == 0) offset = dataBlockEnd(info);
 
+      p.dups->reserveOne();  // nothing may fail once the record is written
       VESK_TRY(writeStringRecord(info, offset, index, string, size, hash));
-      if (replaces) p.dups->remove(oldHash, index);
+      if (replaces) p.dups->remove(oldHash, oldSize, index);
       p.dups->add(hash, index, size);
       p.index[index] = offset;
       if (fillsEmpty) --p.emptyCount;
@@ -178,7 +186,7 @@ extern "C" ResultCode VESKAPI VeskDeleteResourceString(FileInfo* pInfo, uint32_t
         uint32_t key = 0, size = 0;
         uint16_t hash = 0;
         VESK_TRY(lang::readStringHead(*pInfo, offset, &key, &hash, &size));
-        p.dups->remove(hash, index);
+        p.dups->remove(hash, size, index);
         p.index[index] = 0;
       } else {
         // Deleting the index after the last reserves it without a string.

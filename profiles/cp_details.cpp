@@ -16,8 +16,9 @@ constexpr uint16_t kSizesEnd = 8;  // a member shorter than this cannot hold the
 
 ResultCode readDetails(FileInfo* info, uint16_t fptIndex, uint16_t cpIndex, uint16_t* minSize, uint16_t* maxSize,
                        bool* stored) {
-  profiles::Profile p;
-  VESK_TRY(profiles::locateProfile(info, fptIndex, &p));
+  const profiles::Profile* found = nullptr;
+  VESK_TRY(profiles::locateProfile(info, fptIndex, &found));
+  const profiles::Profile& p = *found;
   profiles::Entry e;
   VESK_TRY(profiles::slotEntry(p, Group::CP, cpIndex, &e));
   if (!e.written()) return VeskErrEmptyRecord;
@@ -50,8 +51,9 @@ extern "C" ResultCode VESKAPI VeskGetFPTCPArrayDetails(FileInfo* pInfo, uint16_t
 extern "C" ResultCode VESKAPI VeskSetFPTCPArrayDetails(FileInfo* pInfo, uint16_t FPTIndex, uint16_t CPIndex,
                                                       uint16_t minArraySize, uint16_t maxArraySize) {
   VESK_GUARDED(
-      profiles::Profile p;
-      VESK_TRY(profiles::locateProfile(pInfo, FPTIndex, &p));
+      const profiles::Profile* found = nullptr;
+      VESK_TRY(profiles::locateProfile(pInfo, FPTIndex, &found));
+      const profiles::Profile& p = *found;
       if (minArraySize == 1 || maxArraySize == 1 || minArraySize > maxArraySize) return VeskErrParameter;
       if (CPIndex == 0 || CPIndex > p.cpCount()) return VeskErrParameter;
       if (!profiles::hasArrayDetails(*pInfo)) return VeskErrFormatVersion;

@@ -34,8 +34,9 @@ extern "C" ResultCode VESKAPI VeskGetFPTCP(FileInfo* pInfo, uint16_t FPTIndex, u
                                           uint8_t* pModifyArray, uint16_t* pValLen, uint8_t** pDflt,
                                           uint8_t** pValMin, uint8_t** pValMax) {
   VESK_GUARDED(
-      profiles::Profile p;
-      VESK_TRY(profiles::locateProfile(pInfo, FPTIndex, &p));
+      const profiles::Profile* found = nullptr;
+      VESK_TRY(profiles::locateProfile(pInfo, FPTIndex, &found));
+      const profiles::Profile& p = *found;
       profiles::Entry e;
       VESK_TRY(profiles::slotEntry(p, Group::CP, CPIndex, &e));
       if (!e.written()) return VeskErrEmptyRecord;
@@ -59,8 +60,9 @@ extern "C" ResultCode VESKAPI VeskGetFPTCPByAttributes(FileInfo* pInfo, uint16_t
                                                       uint8_t* pModifyArray, uint16_t* pValLen, uint8_t** pDflt,
                                                       uint8_t** pValMin, uint8_t** pValMax) {
   VESK_GUARDED(
-      profiles::Profile p;
-      VESK_TRY(profiles::locateProfile(pInfo, FPTIndex, &p));
+      const profiles::Profile* found = nullptr;
+      VESK_TRY(profiles::locateProfile(pInfo, FPTIndex, &found));
+      const profiles::Profile& p = *found;
       std::vector<profiles::Entry> list;
       VESK_TRY(profiles::groupEntries(p, Group::CP, p.cpCount(), &list));
       profiles::CpMember m;
@@ -86,8 +88,9 @@ extern "C" ResultCode VESKAPI VeskGetFPTCPByAttributes(FileInfo* pInfo, uint16_t
 extern "C" ResultCode VESKAPI VeskGetFPTCPMemberNumber(FileInfo* pInfo, uint16_t FPTIndex, uint16_t CPIndex,
                                                       uint16_t* pCPMemberNumber) {
   VESK_GUARDED(
-      profiles::Profile p;
-      VESK_TRY(profiles::locateProfile(pInfo, FPTIndex, &p));
+      const profiles::Profile* found = nullptr;
+      VESK_TRY(profiles::locateProfile(pInfo, FPTIndex, &found));
+      const profiles::Profile& p = *found;
       uint16_t number = 0;
       VESK_TRY(profiles::memberNumberOfSlot(*pInfo, p, Group::CP, CPIndex, &number));
       if (pCPMemberNumber) *pCPMemberNumber = number;
@@ -97,8 +100,9 @@ extern "C" ResultCode VESKAPI VeskGetFPTCPMemberNumber(FileInfo* pInfo, uint16_t
 extern "C" ResultCode VESKAPI VeskGetFPTCPIndex(FileInfo* pInfo, uint16_t FPTIndex, uint16_t CPMemberNumber,
                                                uint16_t* pCPIndex) {
   VESK_GUARDED(
-      profiles::Profile p;
-      VESK_TRY(profiles::locateProfile(pInfo, FPTIndex, &p));
+      const profiles::Profile* found = nullptr;
+      VESK_TRY(profiles::locateProfile(pInfo, FPTIndex, &found));
+      const profiles::Profile& p = *found;
       uint16_t slot = 0;
       VESK_TRY(profiles::slotOfMemberNumber(*pInfo, p, Group::CP, CPMemberNumber, &slot));
       if (pCPIndex) *pCPIndex = slot;
@@ -108,8 +112,9 @@ extern "C" ResultCode VESKAPI VeskGetFPTCPIndex(FileInfo* pInfo, uint16_t FPTInd
 extern "C" ResultCode VESKAPI VeskChangeFPTCPMemberNumber(FileInfo* pInfo, uint16_t FPTIndex, uint16_t oldMemberNumber,
                                                          uint16_t newMemberNumber) {
   VESK_GUARDED(
-      profiles::Profile p;
-      VESK_TRY(profiles::locateProfile(pInfo, FPTIndex, &p));
+      const profiles::Profile* found = nullptr;
+      VESK_TRY(profiles::locateProfile(pInfo, FPTIndex, &found));
+      const profiles::Profile& p = *found;
       if (!profiles::hasMemberNumbers(*pInfo)) return VeskErrFormatVersion;
       if (!pInfo->modifiable) return VeskErrNotModifiable;
       return profiles::renumber(*pInfo, p, Group::CP, oldMemberNumber, newMemberNumber););

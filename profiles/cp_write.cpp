@@ -53,20 +53,19 @@ extern "C" ResultCode VESKAPI VeskSetFPTCP(FileInfo* pInfo, uint16_t FPTIndex, u
         return VeskErrParameter;
       if ((modifyArray & 0x40) != 0) return VeskErrParameter;
       if (CPName == nullptr || std::strlen(CPName) > profiles::kMaxName) return VeskErrParameter;
-      profiles::Profile p;
-      VESK_TRY(profiles::locateProfile(pInfo, FPTIndex, &p));
+      const profiles::Profile* found = nullptr;
+      VESK_TRY(profiles::locateProfile(pInfo, FPTIndex, &found));
+      const profiles::Profile& p = *found;
       const uint32_t n = p.nvCount(), m = p.cpCount();
       const uint32_t slot = profiles::hasMemberNumbers(info) ? part.nextCPSlot : CPMemberNumber;
       if (slot == 0 || slot > m || slot != part.nextCPSlot) return VeskErrParameter;
       if (part.nextNVSlot <= n) return VeskErrSequence;
 
-      std::vector<profiles::Entry> list;
+      profiles::Entry e;
       bool unwrittenBefore = false, duplicate = false;
-      VESK_TRY(profiles::precedingMembers(info, p, Group::CP, slot, CPMemberNumber, &list, &unwrittenBefore,
-                                     &duplicate));
+      VESK_TRY(profiles::precedingMembers(info, p, Group::CP, slot, CPMemberNumber, &e, &unwrittenBefore, &duplicate));
       if (duplicate) return VeskErrDuplicate;
       VESK_TRY(checkAppliesTo(info, p, appliesTo, mandatory != 0));
-      const profiles::Entry& e = list.back();
       if (unwrittenBefore || !profiles::recordEndsDataBlock(info, p, e, m + 1 - slot) || e.written())
         return VeskErrSequence;
 

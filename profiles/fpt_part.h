@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -25,6 +26,8 @@ namespace vesk::profiles {
 
 constexpr uint32_t kArrayLimit = 65000;  // entries the three arrays may grow to
 constexpr size_t kMaxName = 255;         // the record holds a one-byte name length
+
+struct Profile;
 
 // The key and name of a record, as the sorted searches compare them.
 struct RecordHead {
@@ -53,6 +56,15 @@ struct FptPart final : KindPart {
   static constexpr size_t kHeadCacheBytes = 8u << 20;
   std::unordered_map<uint32_t, RecordHead> heads;
   size_t headBytes = 0;
+
+  // The record the member functions read last, kept while nothing was
+  // written through the stream (its generation says so) and the data block
+  // is where it was: a caller walking a profile's members reads the record
+  // once instead of once per member.
+  std::shared_ptr<Profile> lastRead;
+  bool lastReadValid = false;
+  uint64_t lastReadGeneration = 0;
+  uint32_t lastReadDataOffset = 0, lastReadDataLength = 0;
 
   std::vector<IndexArray*> arrays() override { return {&primary, &byName, &byKey}; }
 };

@@ -117,18 +117,30 @@ RecordCompare keyCompare(FileInfo& info, uint16_t wanted) {
   };
 }
 
-ResultCode locateProfile(FileInfo* info, uint32_t fptIndex, Profile* profile) {
+ResultCode locateProfile(FileInfo* info, uint32_t fptIndex, const Profile** profile) {
   VESK_TRY(validate(info));
   FptPart& p = part(*info);
   if (fptIndex == 0 || fptIndex > p.primary.count) return VeskErrParameter;
   if (!p.primary.intact() || p.primary[fptIndex] == 0) return VeskErrInternal;
-  return loadProfile(*info, p.primary[fptIndex], profile);
+  const uint32_t offset = p.primary[fptIndex];
+  if (!p.lastRead) p.lastRead = std::make_shared<Profile>();
+  Profile& last = *p.lastRead;
+  const Stream& s = *info->stream;
+  const bool current = p.lastReadValid && last.offset == offset && p.lastReadGeneration == s.generation() &&
+                       s.error() == VeskOk && p.lastReadDataOffset == info->dataOffset &&
+                       p.lastReadDataLength == info->dataLength;
+  if (!current) {
+    p.lastReadValid = false;
+    VESK_TRY(loadProfile(*info, offset, &last));
+    p.lastReadValid = true;
+    p.lastReadGeneration = s.generation();
+    p.lastReadDataOffset = info->dataOffset;
+    p.lastReadDataLength = info->dataLength;
+  }
+  *profile = &last;
+  return VeskOk;
 }
 
-namespace {
-
-// Steps from `pos` over one entry: its length word and that many bytes, all
-// inside the body.
 ResultCode stepEntry(const Profile& p, size_t* pos, uint16_t* length) {
   const size_t size = p.body.size();
   if (*pos > size || size - *pos < 2) return VeskErrInternal;
@@ -138,8 +150,6 @@ ResultCode stepEntry(const Profile& p, size_t* pos, uint16_t* length) {
   *pos += 2 + size_t{n};
   return VeskOk;
 }
-
-}  // namespace
 
 ResultCode groupEntries(const Profile& p, Group g, uint32_t count, std::vector<Entry>* out) {
   out->clear();

@@ -67,10 +67,11 @@ int compareNames(std::string_view a, std::string_view b);
 RecordCompare nameCompare(FileInfo& info, std::string_view wanted);
 RecordCompare keyCompare(FileInfo& info, uint16_t wanted);
 
-// The first step of every member function but the writers: the handle, the
-// profile index (0 or above the profile count: VeskErrParameter), the primary
-// array and the slot (missing or empty: VeskErrInternal), then the record.
-ResultCode locateProfile(FileInfo* info, uint32_t fptIndex, Profile* profile);
+// The first step of every member function: the handle, the profile index (0
+// or above the profile count: VeskErrParameter), the primary array and the
+// slot (missing or empty: VeskErrInternal), then the record. *profile points
+// at the handle's copy of the record, true until the next locateProfile.
+ResultCode locateProfile(FileInfo* info, uint32_t fptIndex, const Profile** profile);
 
 // The member entries of a profile: NV slots 1..N, then CP slots 1..M.
 struct Entry {
@@ -87,6 +88,9 @@ inline uint32_t groupSize(const Profile& p, Group g) { return g == Group::NV ? p
 // walked from the start of the member area. An entry that runs past the
 // record is VeskErrInternal.
 ResultCode groupEntries(const Profile& p, Group g, uint32_t count, std::vector<Entry>* out);
+// Steps from body position `pos` over one entry: its length word and that
+// many bytes, all inside the body (else VeskErrInternal).
+ResultCode stepEntry(const Profile& p, size_t* pos, uint16_t* length);
 // The entry of one slot; a slot of 0 or beyond the group is VeskErrParameter.
 ResultCode slotEntry(const Profile& p, Group g, uint32_t slot, Entry* out);
 

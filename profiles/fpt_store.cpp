@@ -39,12 +39,9 @@ uint32_t positionOf(const IndexArray& a, uint32_t offset) {
 
 // A name or key held by another profile than the one being replaced
 // (`own`, 0 for none) is VeskErrDuplicate.
-ResultCode checkUnique(const IndexArray& a, const RecordCompare& compare, uint32_t own) {
-  uint32_t number = 0;
-  const ResultCode rc = findSorted(a, compare, &number);
-  if (rc == VeskErrNotFound) return VeskOk;
-  VESK_TRY(rc);
-  return a[number] == own ? VeskOk : VeskErrDuplicate;
+ResultCode checkUnique(const IndexArray& a, const RecordCompare& compare, uint32_t own, SortedBound* bound) {
+  VESK_TRY(lowerBoundSorted(a, compare, bound));
+  return bound->cmp != 0 || a[bound->number] == own ? VeskOk : VeskErrDuplicate;
 }
 
 // Room for one more slot: a header that still fits the old layout's 16-bit
@@ -68,6 +65,7 @@ struct NewProfile {
 
 std::vector<uint8_t> encodeProfile(const FileInfo& info, const NewProfile& n) {
   std::vector<uint8_t> bytes;
+  bytes.reserve(32 + n.name.size() + 2 * (size_t{n.manNVs} + n.optNVs + n.manCPs + n.optCPs));
   RecordWriter s(&bytes);
   s.u16(n.index);
   s.u16(0);  // body length, filled in below
@@ -90,7 +88,8 @@ std::vector<uint8_t> encodeProfile(const FileInfo& info, const NewProfile& n) {
 // fails on the way, running out of memory included, leaves the arrays as
 // they were: the record is encoded before anything changes, and the sorted
 // insertions report memory exhaustion as a result the undo below handles.
-ResultCode storeRecord(FileInfo& info, const NewProfile& n, uint32_t old) {
+ResultCode storeRecord(FileInfo& info, const NewProfile& n, uint32_t old, const SortedBound& nameBound,
+                       const SortedBound& keyBound) {
   FptPart& p = profiles::part(info);
   const std::vector<uint8_t> record = encodeProfile(info, n);
   const RecordCompare byName = profiles::nameCompare(info, n.name);
@@ -104,11 +103,20 @@ ResultCode storeRecord(FileInfo& info, const NewProfile& n, uint32_t old) {
     eraseEntry(p.byKey, oldKey);
   }
   const uint32_t at = dataBlockEnd(info);
+  // A new profile's name and key go where the uniqueness checks found their
+  // places: neither array has changed order since (growth only moves
+  // records). A replaced profile's entries came out first: search again.
   uint32_t newName = 0, newKey = 0;
-  ResultCode rc = guarded([&] { return insertSorted(p.byName, byName, &newName); });
+  ResultCode rc = guarded([&] {
+    return old == 0 && nameBound.cmp != 0 ? insertAtBound(p.byName, nameBound, &newName)
+                                          : insertSorted(p.byName, byName, &newName);
+  });
   if (rc == VeskOk) {
     p.byName[newName] = at;
-    rc = guarded([&] { return insertSorted(p.byKey, byKey, &newKey); });
+    rc = guarded([&] {
+      return old == 0 && keyBound.cmp != 0 ? insertAtBound(p.byKey, keyBound, &newKey)
+                                           : insertSorted(p.byKey, byKey, &newKey);
+    });
     if (rc != VeskOk) eraseEntry(p.byName, newName);
   }
   if (rc == VeskOk) {
@@ -151,12 +159,13 @@ extern "C" ResultCode VESKAPI VeskSetFPT(FileInfo* pInfo, uint16_t index, uint16
         if (old == 0 && p.emptyCount == 0) return VeskErrInternal;  // formats 1 to 3 keep no empty slots
       }
       // Every refusal comes before the arrays grow: a refused call changes nothing.
-      VESK_TRY(checkUnique(p.byName, profiles::nameCompare(info, name), old));
-      VESK_TRY(checkUnique(p.byKey, profiles::keyCompare(info, key), old));
+      SortedBound byName, byKey;
+      VESK_TRY(checkUnique(p.byName, profiles::nameCompare(info, name), old, &byName));
+      VESK_TRY(checkUnique(p.byKey, profiles::keyCompare(info, key), old, &byKey));
       if (appends) VESK_TRY(makeRoom(info, count + 1, p.emptyCount));
       const NewProfile n = {index, key, name, resNmScope, resNmIndex, resCmtScope, resCmtIndex,
                             manNVs, optNVs, manCPs, optCPs, principalNV};
-      VESK_TRY(storeRecord(info, n, old));
+      VESK_TRY(storeRecord(info, n, old, byName, byKey));
       if (appends) ++p.primary.count;
       if (!appends && old == 0) --p.emptyCount;
       info.headerDirty = true;

@@ -76,8 +76,13 @@ ResultCode parseCp(const FileInfo& info, const Profile& p, const Entry& e, CpMem
   return c.ok() ? VeskOk : VeskErrInternal;
 }
 
+// Room for a member's fixed fields and its name, made once, so that the
+// fields are appended without growing the vector on the way.
+constexpr size_t kMemberRoom = 32 + kMaxName;
+
 std::vector<uint8_t> encodeNv(const FileInfo& info, const NvMember& m) {
   std::vector<uint8_t> bytes;
+  bytes.reserve(kMemberRoom + 2 * size_t{m.valLen});
   RecordWriter s(&bytes);
   if (hasMemberNumbers(info)) s.u16(m.number);
   encodeText(s, m.text);
@@ -92,6 +97,7 @@ std::vector<uint8_t> encodeNv(const FileInfo& info, const NvMember& m) {
 
 std::vector<uint8_t> encodeCp(const FileInfo& info, const CpMember& m) {
   std::vector<uint8_t> bytes;
+  bytes.reserve(kMemberRoom + 3 * size_t{m.valLen});
   RecordWriter s(&bytes);
   s.u16(m.appliesTo);
   if (hasMemberNumbers(info)) s.u16(m.number);
@@ -143,18 +149,25 @@ ResultCode slotOfMemberNumber(const FileInfo& info, const Profile& p, Group g, u
 }
 
 ResultCode precedingMembers(const FileInfo& info, const Profile& p, Group g, uint32_t slot, uint16_t number,
-                            std::vector<Entry>* list, bool* unwrittenBefore, bool* duplicate) {
-  VESK_TRY(groupEntries(p, g, slot, list));
+                            Entry* last, bool* unwrittenBefore, bool* duplicate) {
   *unwrittenBefore = *duplicate = false;
-  for (uint32_t i = 0; i + 1 < slot; ++i) {
-    const Entry& e = (*list)[i];
-    if (!e.written()) {
+  const uint32_t skip = g == Group::CP ? p.nvCount() : 0;
+  size_t pos = p.memberArea;
+  for (uint32_t i = 0; i < skip + slot; ++i) {
+    const size_t at = pos;
+    uint16_t length = 0;
+    VESK_TRY(stepEntry(p, &pos, &length));
+    if (i < skip) continue;
+    const Entry e{i - skip + 1, at, length};
+    if (i + 1 == skip + slot) {
+      *last = e;
+    } else if (!e.written()) {
       *unwrittenBefore = true;
-      continue;
+    } else {
+      uint16_t n = 0;
+      VESK_TRY(memberNumber(info, p, g, e, &n));
+      *duplicate |= hasMemberNumbers(info) && n == number;
     }
-    uint16_t n = 0;
-    VESK_TRY(memberNumber(info, p, g, e, &n));
-    *duplicate |= hasMemberNumbers(info) && n == number;
   }
   return VeskOk;
 }
@@ -210,16 +223,36 @@ ResultCode writeMember(FileInfo& info, const Profile& p, const Entry& e, const s
   const uint64_t bodyLength = e.memberAt() + body.size() + 2ull * unwrittenAfter;
   if (body.size() > 0xFFFF || bodyLength > 0xFFFF) return VeskErrInternal;
   std::vector<uint8_t> bytes;
+  bytes.reserve(2 + body.size() + 2 * size_t{unwrittenAfter});
   RecordWriter s(&bytes);
   s.u16(static_cast<uint32_t>(body.size()));
   s.bytes(body.data(), body.size());
   s.zeros(2 * size_t{unwrittenAfter});
+  // The handle's copy of the record, when p is that copy and current, is
+  // brought in step with the bytes written, so that the next member of the
+  // sequence finds the record without reading it again.
+  FptPart& part = profiles::part(info);
+  Profile* copy = part.lastRead.get();
+  const bool keep = copy == &p && part.lastReadValid && part.lastReadGeneration == info.stream->generation();
+  // Its room is made before anything is written: after the writes nothing
+  // may fail.
+  if (keep) copy->body.reserve(e.pos + bytes.size());
+  part.lastReadValid = false;
   const uint64_t at = p.fileOffset(e.pos);
   VESK_TRY(io::seek(info, at));
   VESK_TRY(io::write(info, bytes.data(), s.size()));
   VESK_TRY(noteRecordWritten(info, at + s.size()));
   VESK_TRY(io::seek(info, uint64_t{p.offset} + 2));
-  return io::writeU16(info, static_cast<uint32_t>(bodyLength));
+  VESK_TRY(io::writeU16(info, static_cast<uint32_t>(bodyLength)));
+  if (keep) {
+    copy->body.resize(e.pos);
+    copy->body.insert(copy->body.end(), bytes.begin(), bytes.end());
+    part.lastReadValid = true;
+    part.lastReadGeneration = info.stream->generation();
+    part.lastReadDataOffset = info.dataOffset;
+    part.lastReadDataLength = info.dataLength;
+  }
+  return VeskOk;
 }
 
 }  // namespace vesk::profiles

@@ -82,12 +82,11 @@ ResultCode memberNumber(const FileInfo& info, const Profile& p, Group g, const E
 ResultCode memberNumberOfSlot(const FileInfo& info, const Profile& p, Group g, uint32_t slot, uint16_t* number);
 ResultCode slotOfMemberNumber(const FileInfo& info, const Profile& p, Group g, uint16_t number, uint16_t* slot);
 
-// The entries of the group up to and including `slot` (the last is the slot
-// being written), whether a slot before it was never written, and whether a
-// written member before it already bears `number` (formats with member
-// numbers only).
+// The entry of `slot` (1 to the group's size: the slot being written),
+// whether a slot before it was never written, and whether a written member
+// before it already bears `number` (formats with member numbers only).
 ResultCode precedingMembers(const FileInfo& info, const Profile& p, Group g, uint32_t slot, uint16_t number,
-                            std::vector<Entry>* list, bool* unwrittenBefore, bool* duplicate);
+                            Entry* last, bool* unwrittenBefore, bool* duplicate);
 
 // Renumbers the first written member of the group numbered oldNumber in place
 // (VeskErrNotFound if none; VeskErrDuplicate if another member has newNumber).

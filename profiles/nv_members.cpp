@@ -13,8 +13,9 @@ extern "C" ResultCode VESKAPI VeskGetFPTNV(FileInfo* pInfo, uint16_t FPTIndex, u
                                           uint8_t* pNVTScope, uint16_t* pNVTIndex, uint8_t* pDirPollServ,
                                           uint16_t* pValLen, uint8_t** pValMin, uint8_t** pValMax) {
   VESK_GUARDED(
-      profiles::Profile p;
-      VESK_TRY(profiles::locateProfile(pInfo, FPTIndex, &p));
+      const profiles::Profile* found = nullptr;
+      VESK_TRY(profiles::locateProfile(pInfo, FPTIndex, &found));
+      const profiles::Profile& p = *found;
       profiles::Entry e;
       VESK_TRY(profiles::slotEntry(p, Group::NV, NVIndex, &e));
       if (!e.written()) return VeskErrEmptyRecord;
@@ -36,8 +37,9 @@ extern "C" ResultCode VESKAPI VeskGetFPTNV(FileInfo* pInfo, uint16_t FPTIndex, u
 extern "C" ResultCode VESKAPI VeskGetFPTNVMemberNumber(FileInfo* pInfo, uint16_t FPTIndex, uint16_t NVIndex,
                                                       uint16_t* pNVMemberNumber) {
   VESK_GUARDED(
-      profiles::Profile p;
-      VESK_TRY(profiles::locateProfile(pInfo, FPTIndex, &p));
+      const profiles::Profile* found = nullptr;
+      VESK_TRY(profiles::locateProfile(pInfo, FPTIndex, &found));
+      const profiles::Profile& p = *found;
       uint16_t number = 0;
       VESK_TRY(profiles::memberNumberOfSlot(*pInfo, p, Group::NV, NVIndex, &number));
       if (pNVMemberNumber) *pNVMemberNumber = number;
@@ -47,8 +49,9 @@ extern "C" ResultCode VESKAPI VeskGetFPTNVMemberNumber(FileInfo* pInfo, uint16_t
 extern "C" ResultCode VESKAPI VeskGetFPTNVIndex(FileInfo* pInfo, uint16_t FPTIndex, uint16_t NVMemberNumber,
                                                uint16_t* pNVIndex) {
   VESK_GUARDED(
-      profiles::Profile p;
-      VESK_TRY(profiles::locateProfile(pInfo, FPTIndex, &p));
+      const profiles::Profile* found = nullptr;
+      VESK_TRY(profiles::locateProfile(pInfo, FPTIndex, &found));
+      const profiles::Profile& p = *found;
       uint16_t slot = 0;
       VESK_TRY(profiles::slotOfMemberNumber(*pInfo, p, Group::NV, NVMemberNumber, &slot));
       if (pNVIndex) *pNVIndex = slot;
@@ -58,8 +61,9 @@ extern "C" ResultCode VESKAPI VeskGetFPTNVIndex(FileInfo* pInfo, uint16_t FPTInd
 extern "C" ResultCode VESKAPI VeskChangeFPTNVMemberNumber(FileInfo* pInfo, uint16_t FPTIndex, uint16_t oldMemberNumber,
                                                          uint16_t newMemberNumber) {
   VESK_GUARDED(
-      profiles::Profile p;
-      VESK_TRY(profiles::locateProfile(pInfo, FPTIndex, &p));
+      const profiles::Profile* found = nullptr;
+      VESK_TRY(profiles::locateProfile(pInfo, FPTIndex, &found));
+      const profiles::Profile& p = *found;
       if (!profiles::hasMemberNumbers(*pInfo)) return VeskErrFormatVersion;
       if (!pInfo->modifiable) return VeskErrNotModifiable;
       return profiles::renumber(*pInfo, p, Group::NV, oldMemberNumber, newMemberNumber););

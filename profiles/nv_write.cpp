@@ -34,20 +34,19 @@ extern "C" ResultCode VESKAPI VeskSetFPTNV(FileInfo* pInfo, uint16_t FPTIndex, u
       if (!part.profileWritten) return VeskErrSequence;
       if (FPTIndex == 0 || FPTIndex > part.primary.count + 1 || FPTIndex != part.currentProfile)
         return VeskErrParameter;
-      profiles::Profile p;
-      VESK_TRY(profiles::locateProfile(pInfo, FPTIndex, &p));
+      const profiles::Profile* found = nullptr;
+      VESK_TRY(profiles::locateProfile(pInfo, FPTIndex, &found));
+      const profiles::Profile& p = *found;
       const uint32_t n = p.nvCount(), m = p.cpCount();
       const uint32_t slot = profiles::hasMemberNumbers(info) ? part.nextNVSlot : NVMemberNumber;
       if (slot == 0 || slot > n || slot != part.nextNVSlot) return VeskErrParameter;
       if (!validDirPollServ(dirPollServ)) return VeskErrParameter;
       if (NVName == nullptr || std::strlen(NVName) > profiles::kMaxName || valLen > 0xFF) return VeskErrParameter;
 
-      std::vector<profiles::Entry> list;
+      profiles::Entry e;
       bool unwrittenBefore = false, duplicate = false;
-      VESK_TRY(profiles::precedingMembers(info, p, Group::NV, slot, NVMemberNumber, &list, &unwrittenBefore,
-                                     &duplicate));
+      VESK_TRY(profiles::precedingMembers(info, p, Group::NV, slot, NVMemberNumber, &e, &unwrittenBefore, &duplicate));
       if (duplicate) return VeskErrDuplicate;
-      const profiles::Entry& e = list.back();
       if (unwrittenBefore || !profiles::recordEndsDataBlock(info, p, e, n + m + 1 - slot) || e.written())
         return VeskErrSequence;
 

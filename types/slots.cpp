@@ -4,6 +4,7 @@
 // formats 3 on).
 #include "types/slots.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/container.h"
@@ -34,13 +35,15 @@ RecordCompare storedNameOrder(FileInfo& info, const std::string& key) {
     VESK_TRY(readRecordFrame(info, offset, &recordKey, &body));
     const size_t at = storedNameAt(info);
     if (body < at + 1) return VeskErrInternal;
-    uint8_t n = 0;
-    char name[256];
+    // The name's length byte and as much of the name as the body can hold,
+    // in one read.
+    uint8_t name[256];
+    const size_t span = std::min<size_t>(body - at, sizeof name);
     VESK_TRY(io::seek(info, static_cast<uint64_t>(offset) + 4 + at));
-    VESK_TRY(io::readU8(info, &n));
+    VESK_TRY(io::read(info, name, span));
+    const uint8_t n = name[0];
     if (at + 1 + n > body) return VeskErrInternal;
-    VESK_TRY(io::read(info, name, n));
-    *result = compareNames(key.data(), key.size(), name, n);
+    *result = compareNames(key.data(), key.size(), reinterpret_cast<const char*>(name + 1), n);
     return VeskOk;
   };
 }
@@ -104,10 +107,9 @@ ResultCode storeType(FileInfo& info, Group g, uint16_t index, TypeTree* tree, co
 
   // A stored name may be held by this slot only.
   const std::string stored = storedNameOf(tree);
-  uint32_t holder = 0;
-  const ResultCode found = findSorted(s.names, storedNameOrder(info, stored), &holder);
-  if (found == VeskOk && s.names[holder] != current) return VeskErrDuplicate;
-  if (found != VeskOk && found != VeskErrNotFound) return found;
+  SortedBound bound;
+  VESK_TRY(lowerBoundSorted(s.names, storedNameOrder(info, stored), &bound));
+  if (bound.cmp == 0 && s.names[bound.number] != current) return VeskErrDuplicate;
 
   uint32_t oldEntry = 0;
   uint16_t oldBody = 0;
@@ -137,8 +139,12 @@ ResultCode storeType(FileInfo& info, Group g, uint16_t index, TypeTree* tree, co
   VESK_TRY(writeRecord(info, offset, encoded.bytes));
 
   if (current != 0) eraseAt(s.names, oldEntry);
+  // A new name goes where the search above found its place: the name array
+  // has not changed order since (growth only moves records).
   uint32_t entry = 0;
-  const ResultCode inserted = insertSorted(s.names, storedNameOrder(info, encoded.storedName), &entry);
+  const bool placed = current == 0 && bound.cmp != 0 && encoded.storedName == stored;
+  const ResultCode inserted = placed ? insertAtBound(s.names, bound, &entry)
+                                     : insertSorted(s.names, storedNameOrder(info, encoded.storedName), &entry);
   if (inserted != VeskOk) {
     if (current != 0) insertAt(s.names, oldEntry, current);
     return inserted;

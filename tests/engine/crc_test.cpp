@@ -42,3 +42,36 @@ TEST(CheckCrc, ExportedFunction) {
 }
 
 }  // namespace
+
+namespace {
+
+// The folded CRC against the tables: every length up to a few strides past
+// the folding loop, at every alignment of a 16-byte block, from several
+// running values, and long inputs.
+TEST(Crc16, FoldingAgreesWithTheTables) {
+  std::vector<uint8_t> data(70000);
+  std::mt19937 rng(11);
+  for (auto& b : data) b = static_cast<uint8_t>(rng());
+  for (uint16_t initial : {0x0000, 0xFFFF, 0x1234}) {
+    for (size_t align = 0; align < 16; ++align) {
+      for (size_t n = 0; n <= 600; ++n) {
+        const uint16_t table = vesk::crc16Table(data.data() + align, n, initial);
+        ASSERT_EQ(vesk::crc16Folded(data.data() + align, n, initial), table)
+            << "length " << n << ", alignment " << align << ", initial " << initial;
+        ASSERT_EQ(vesk::crc16(data.data() + align, n, initial), table) << n;
+      }
+    }
+  }
+  for (size_t n : {1000u, 4096u, 16383u, 16384u, 65536u + 7, 69999u}) {
+    EXPECT_EQ(vesk::crc16Folded(data.data() + 1, n), referenceCrc(data.data() + 1, n)) << n;
+    EXPECT_EQ(vesk::crc16(data.data() + 1, n), referenceCrc(data.data() + 1, n)) << n;
+  }
+  // Runs of zeros and of ones fold like anything else.
+  for (uint8_t fill : {0x00, 0xFF}) {
+    std::vector<uint8_t> same(5000, fill);
+    EXPECT_EQ(vesk::crc16Folded(same.data(), same.size(), 0xBEEF), referenceCrc(same.data(), same.size(), 0xBEEF));
+  }
+  if (!vesk::crc16CanFold()) GTEST_SKIP() << "no carry-less multiplication here: only the tables were compared";
+}
+
+}  // namespace

@@ -95,6 +95,25 @@ TEST(Primitives, SortedIndexOperations) {
   EXPECT_EQ(a[2], 30u);
   EXPECT_EQ(vesk::removeValue(a, 20), VeskErrNotFound);
   EXPECT_EQ(vesk::findSorted(a, vesk::RecordCompare(), &at), VeskErrInternal);
+
+  // A place found first, then used: the same entries as insertSorted, in
+  // front, between and behind; an equal key is refused.
+  for (uint32_t key : {5u, 40u, 60u}) {
+    vesk::SortedBound bound;
+    ASSERT_EQ(vesk::lowerBoundSorted(a, by(key), &bound), VeskOk);
+    ASSERT_EQ(vesk::insertAtBound(a, bound, &at), VeskOk);
+    a[at] = key;
+  }
+  EXPECT_EQ(a.count, 6u);
+  for (uint32_t i = 1; i <= a.count; ++i) EXPECT_EQ(a[i], (std::vector<uint32_t>{5, 10, 30, 40, 50, 60}[i - 1]));
+  vesk::SortedBound equal;
+  ASSERT_EQ(vesk::lowerBoundSorted(a, by(40), &equal), VeskOk);
+  EXPECT_EQ(equal.cmp, 0);
+  EXPECT_EQ(equal.number, 4u);
+  EXPECT_EQ(vesk::insertAtBound(a, equal, &at), VeskErrDuplicate);
+  vesk::SortedBound beyond{a.count + 2, 1};
+  EXPECT_EQ(vesk::insertAtBound(a, beyond, &at), VeskErrInternal);
+  EXPECT_EQ(a.count, 6u);
 }
 
 // Entry checks and the first free number, on arrays given as their entries

@@ -452,3 +452,60 @@ TEST_F(FPTRecords, SequenceEndsWithItsProfile) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the getters answer for profile 1, member by member.
+std::string describeMembers(FileInfo* info) {
+  std::string out;
+  char name[300];
+  for (uint16_t slot = 1; slot <= 3; ++slot) {
+    uint16_t len = sizeof name, number = 0;
+    const ResultCode rc = VeskGetFPTNV(info, 1, slot, name, &len, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                       nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    VeskGetFPTNVMemberNumber(info, 1, slot, &number);
+    out += "nv" + std::to_string(rc) + ":" + (rc == VeskOk ? std::string(name) : "") + "#" + std::to_string(number) + " ";
+  }
+  uint16_t len = sizeof name, number = 0, minSize = 0, maxSize = 0;
+  uint32_t defaults = 0;
+  const ResultCode rc = VeskGetFPTCP(info, 1, 1, nullptr, name, &len, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+  VeskGetFPTCPMemberNumber(info, 1, 1, &number);
+  VeskGetFPTCPArrayDetails(info, 1, 1, &minSize, &maxSize, &defaults);
+  out += "cp" + std::to_string(rc) + ":" + (rc == VeskOk ? std::string(name) : "") + "#" + std::to_string(number) +
+         " [" + std::to_string(minSize) + "," + std::to_string(maxSize) + "," + std::to_string(defaults) + "]";
+  return out;
+}
+
+}  // namespace
+
+// The getters of an editing handle answer what its own writes made, between
+// any two of them, and the same as the closed file reopened.
+TEST_F(FPTRecords, GettersSeeEveryWriteOfTheirHandle) {
+  FileInfo* info = create(4);
+  ASSERT_EQ(vesk::test::setProfile(info, 1, 7, "first", 3, 1), VeskOk);
+  const std::string none = describeMembers(info);
+  ASSERT_EQ(vesk::test::setNV(info, 1, 10, "ten"), VeskOk);
+  EXPECT_NE(describeMembers(info), none);
+  ASSERT_EQ(vesk::test::setNV(info, 1, 20, "twenty"), VeskOk);
+  ASSERT_EQ(vesk::test::setNV(info, 1, 30, "thirty"), VeskOk);
+  ASSERT_EQ(vesk::test::setCP(info, 1, 5, 0, "cp"), VeskOk);
+  EXPECT_EQ(describeMembers(info), "nv0:ten#10 nv0:twenty#20 nv0:thirty#30 cp0:cp#5 [0,0,0]");
+  ASSERT_EQ(VeskChangeFPTNVMemberNumber(info, 1, 20, 21), VeskOk);
+  ASSERT_EQ(VeskChangeFPTCPMemberNumber(info, 1, 5, 6), VeskOk);
+  ASSERT_EQ(VeskSetFPTCPArrayDetails(info, 1, 1, 2, 9), VeskOk);
+  const std::string edited = describeMembers(info);
+  EXPECT_EQ(edited, "nv0:ten#10 nv0:twenty#21 nv0:thirty#30 cp0:cp#6 [2,9,0]");
+  // A second profile moves the data block's end; a new store of profile 1
+  // replaces its record.
+  ASSERT_EQ(vesk::test::setProfile(info, 2, 8, "second", 1, 0), VeskOk);
+  EXPECT_EQ(describeMembers(info), edited);
+  ASSERT_EQ(vesk::test::setProfile(info, 1, 7, "first", 3, 1), VeskOk);
+  EXPECT_EQ(describeMembers(info), none);
+  ASSERT_EQ(vesk::test::setNV(info, 1, 40, "forty"), VeskOk);
+  const std::string last = describeMembers(info);
+  ASSERT_EQ(VeskCloseFile(info), VeskOk);
+  info = reopen();
+  EXPECT_EQ(describeMembers(info), last);
+  EXPECT_EQ(VeskCloseFile(info), VeskOk);
+}
