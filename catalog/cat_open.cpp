@@ -52,9 +52,8 @@ ResultCode openForWriting(const std::string& path, const char* directory, FileIn
     return r;
   });
   if (rc != VeskOk) {
-    info->stream->abandon();
+    info->stream->abandon();  // a new catalog was never more than its replacement file
     releaseHandle(info);
-    if (created) platform::env().remove(path);
     return rc;
   }
   *out = info;

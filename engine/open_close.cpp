@@ -8,6 +8,7 @@
 #include "base/guard.h"
 #include "engine/kinds.h"
 #include "engine/record_io.h"
+#include "engine/replacement.h"
 #include "platform/registry.h"
 
 namespace vesk {
@@ -49,15 +50,10 @@ ResultCode openForReading(const char* path, uint32_t fileType, bool checkCrc, bo
   if (!stream) return VeskErrNotFound;
   FileInfo* info = nullptr;
   ResultCode rc = allocateHandle(fileType, &info);
-  // The handle is on the list now: whatever fails below, running out of
-  // memory included, releases it again.
-  rc = guarded([&]() -> ResultCode {
-    info->stream = std::move(stream);
-    info->path = path;
-    if (fileType == VeskFileCatalog && !catalogAllowed) return VeskErrFileType;
-    VESK_TRY(rc);
-    return openKind(*info, checkCrc);
-  });
+  info->stream = std::move(stream);
+  info->path = path;
+  if (fileType == VeskFileCatalog && !catalogAllowed) rc = VeskErrFileType;
+  if (rc == VeskOk) rc = openKind(*info, checkCrc);
   if (rc != VeskOk) {
     discard(info);
     return rc;
@@ -66,59 +62,55 @@ ResultCode openForReading(const char* path, uint32_t fileType, bool checkCrc, bo
   return VeskOk;
 }
 
-ResultCode openForEditing(const char* path, uint32_t fileType, uint8_t createFormat, bool catalogAllowed,
-                          FileInfo** out) {
-  if (fileType == VeskFileCatalog && !catalogAllowed) return VeskErrFileType;
-  const bool permitted = standardFilePermission(path);
-  FileInfo* info = nullptr;
-  ResultCode rc = allocateHandle(fileType, &info);
-  bool created = false;
-  // The handle is on the list now: whatever fails below, running out of
-  // memory included, releases it again (and removes a file made here).
-  rc = guarded([&]() -> ResultCode {
-    info->path = path;
-    VESK_TRY(rc);
-    const KindOps* ops = kindOps(fileType);
-    platform::OpenError why = platform::OpenError::None;
-    if (!platform::env().exists(path)) {
-      // Only a file that is not there is created: an existing file is never
-      // truncated, even when it cannot be read.
-      created = true;  // also when the stream cannot be made once the file is there
-      info->stream = Stream::open(path, platform::OpenMode::Create, &why);
-      if (!info->stream) {
-        created = false;
-        rc = VeskErrSystem;
-      } else {
-        initNewHeader(*info, createFormat);
-        rc = ops->create(*info);
-        if (permitted) info->user = false;
-        if (rc == VeskOk) rc = VeskErrNewFile;
-      }
-    } else {
-      info->stream = Stream::open(path, platform::OpenMode::Update, &why);
-      if (!info->stream) {
-        rc = (why == platform::OpenError::Locked || why == platform::OpenError::Denied) ? VeskErrNotModifiable
-                                                                                       : VeskErrSystem;
-      } else {
-        rc = openKind(*info, true);
-        // Catalogs are standard files of scope 0 by nature and are not
-        // guarded by the standard-file permission.
-        if (rc == VeskOk && info->scope == 0 && !permitted && fileType != VeskFileCatalog) rc = VeskErrParameter;
-        if (rc == VeskOk) {
-          info->versionPending = true;
-          info->headerDirty = true;
-        }
-      }
-    }
-    if ((rc == VeskOk || rc == VeskErrNewFile) && ops->afterEditOpen != nullptr) {
-      const ResultCode after = ops->afterEditOpen(*info);
-      if (after != VeskOk) rc = after;
-    }
-    return rc;
-  });
+namespace {
+
+ResultCode lockRefusal(platform::OpenError why) {
+  return (why == platform::OpenError::Locked || why == platform::OpenError::Denied) ? VeskErrNotModifiable
+                                                                                   : VeskErrSystem;
+}
+
+// A new file at `path`, written into its replacement file until close: the
+// path shows nothing of it before that.
+ResultCode startNewFile(FileInfo& info, uint8_t format) {
+  platform::OpenError why = platform::OpenError::None;
+  auto file = ReplacingFile::begin(info.path, nullptr, &why);
+  if (!file) return lockRefusal(why);
+  info.stream = Stream::adopt(std::move(file), true);
+  if (!info.stream) return VeskErrSystem;
+  initNewHeader(info, format);
+  VESK_TRY(kindOps(info.fileType)->create(info));
+  return VeskErrNewFile;
+}
+
+// An existing file: its lock taken, its header region read; the first write
+// copies it into its replacement file.
+ResultCode startEdit(FileInfo& info, bool permitted) {
+  platform::OpenError why = platform::OpenError::None;
+  auto original = platform::env().open(info.path, platform::OpenMode::Update, &why);
+  if (!original) return lockRefusal(why);
+  auto file = ReplacingFile::begin(info.path, std::move(original), &why);
+  if (!file) return lockRefusal(why);
+  info.stream = Stream::adopt(std::move(file), true);
+  if (!info.stream) return VeskErrSystem;
+  VESK_TRY(openKind(info, true));
+  // Catalogs are standard files of scope 0 by nature and are not guarded by
+  // the standard-file permission.
+  if (info.scope == 0 && !permitted && info.fileType != VeskFileCatalog) return VeskErrParameter;
+  info.versionPending = true;
+  info.headerDirty = true;
+  return VeskOk;
+}
+
+// The common end of the editing opens: the kind's step after an edit open,
+// and on failure nothing left behind.
+ResultCode finishEditOpen(FileInfo* info, ResultCode rc, FileInfo** out) {
+  const KindOps* ops = kindOps(info->fileType);
+  if ((rc == VeskOk || rc == VeskErrNewFile) && ops != nullptr && ops->afterEditOpen != nullptr) {
+    const ResultCode after = ops->afterEditOpen(*info);
+    if (after != VeskOk) rc = after;
+  }
   if (rc != VeskOk && rc != VeskErrNewFile) {
     discard(info);
-    if (created) platform::env().remove(path);
     return rc;
   }
   info->modifiable = true;
@@ -126,20 +118,59 @@ ResultCode openForEditing(const char* path, uint32_t fileType, uint8_t createFor
   return rc;
 }
 
+}  // namespace
+
+ResultCode openForEditing(const char* path, uint32_t fileType, uint8_t createFormat, bool catalogAllowed,
+                          FileInfo** out) {
+  if (fileType == VeskFileCatalog && !catalogAllowed) return VeskErrFileType;
+  const bool permitted = standardFilePermission(path);
+  FileInfo* info = nullptr;
+  ResultCode rc = allocateHandle(fileType, &info);
+  info->path = path;
+  if (rc == VeskOk) {
+    // Only a file that is not there is created: an existing file is never
+    // replaced by a new one, even when it cannot be read.
+    if (!platform::env().exists(path)) {
+      rc = startNewFile(*info, createFormat);
+      if (permitted) info->user = false;
+      // Created meanwhile by a writer that finished before we took the lock.
+      if (rc == VeskErrNewFile && platform::env().exists(path)) rc = VeskErrNotModifiable;
+    } else {
+      rc = startEdit(*info, permitted);
+    }
+  }
+  return finishEditOpen(info, rc, out);
+}
+
+ResultCode openForReplacing(const char* path, uint32_t fileType, uint8_t format, FileInfo** out) {
+  FileInfo* info = nullptr;
+  ResultCode rc = allocateHandle(fileType, &info);
+  info->path = path;
+  if (rc == VeskOk) rc = startNewFile(*info, format);
+  return finishEditOpen(info, rc, out);
+}
+
 ResultCode closeHandle(FileInfo* info) {
-  // Whatever fails, running out of memory included, the handle is released.
-  const ResultCode rc = guarded([&] {
-    ResultCode r = VeskOk;
+  ResultCode rc = VeskOk;
+  try {
     const KindOps* ops = kindOps(info->fileType);
-    if (ops != nullptr && ops->preClose != nullptr) r = ops->preClose(*info);
-    if (r == VeskOk && info->headerDirty) r = writeHeaderRegion(*info);
-    if (r == VeskOk && info->dataDirty) r = writeDataCrc(*info);
-    return r;
-  });
-  const bool closed = info->stream->close(0);
+    if (ops != nullptr && ops->preClose != nullptr) rc = ops->preClose(*info);
+    if (rc == VeskOk && info->headerDirty) rc = writeHeaderRegion(*info);
+    if (rc == VeskOk && info->dataDirty) rc = writeDataCrc(*info);
+  } catch (...) {
+    discard(info);
+    throw;
+  }
+  if (rc != VeskOk || !info->stream->wrote()) {
+    // A failed close keeps the file as it was; an edit that changed nothing
+    // leaves it byte for byte.
+    discard(info);
+    return rc;
+  }
+  if (!info->stream->close(0)) rc = VeskErrSystem;
   info->stream.reset();
   releaseHandle(info);
-  return !closed && rc == VeskOk ? VeskErrSystem : rc;
+  return rc;
 }
 
 }  // namespace vesk
@@ -190,16 +221,14 @@ extern "C" ResultCode VESKAPI VeskCloseFile(FileInfo* pInfo) {
 }
 
 extern "C" ResultCode VESKAPI VeskSupportedFormats(uint32_t fileType, uint8_t* pMajFmtLow, uint8_t* pMajFmtHigh) {
-  VESK_GUARDED(
-      const KindFacts* facts = kindFacts(fileType);
-      if (pMajFmtLow) *pMajFmtLow = facts ? facts->lowestFmt : 0;
-      if (pMajFmtHigh) *pMajFmtHigh = facts ? facts->highestFmt : 0;
-      return facts ? VeskOk : VeskErrParameter;);
+  const KindFacts* facts = kindFacts(fileType);
+  if (pMajFmtLow) *pMajFmtLow = facts ? facts->lowestFmt : 0;
+  if (pMajFmtHigh) *pMajFmtHigh = facts ? facts->highestFmt : 0;
+  return facts ? VeskOk : VeskErrParameter;
 }
 
 extern "C" ResultCode VESKAPI VeskEnableEmptyEntries(FileInfo* pInfo) {
-  VESK_GUARDED(
-      VESK_TRY(validateHandle(pInfo, 0));
-      pInfo->emptyEntriesEnabled = true;
-      return VeskOk;);
+  VESK_TRY(validateHandle(pInfo, 0));
+  pInfo->emptyEntriesEnabled = true;
+  return VeskOk;
 }

@@ -16,13 +16,20 @@ ResultCode openForReading(const char* path, uint32_t fileType, bool checkCrc, bo
 
 // Opens an existing file for editing (CRC check always on) or, when it does
 // not exist, creates it at `createFormat` (VeskErrNewFile). Holds the
-// file's write lock until close. On failure nothing is left behind: the
-// stream is closed without writing, a file the call created is removed.
+// file's write lock until close. Everything is written into the file's
+// replacement, which takes the file's place at a successful close
+// (engine/replacement.h). On failure nothing is left behind.
 ResultCode openForEditing(const char* path, uint32_t fileType, uint8_t createFormat, bool catalogAllowed,
                           FileInfo** out);
 
-// Writes back what changed and releases the handle, whatever happens; the
-// result is the first failure. The handle must have been validated.
+// Makes a new file of `fileType` at `format` that replaces whatever `path`
+// names when it is closed successfully (VeskErrNewFile); conversion writes
+// its output this way. Nothing changes at `path` before that close.
+ResultCode openForReplacing(const char* path, uint32_t fileType, uint8_t format, FileInfo** out);
+
+// Writes back what changed and commits it, or on any failure drops it, and
+// releases the handle, whatever happens; the result is the first failure.
+// The handle must have been validated.
 ResultCode closeHandle(FileInfo* info);
 
 // The standard-file permission: a super user editing a file whose base name

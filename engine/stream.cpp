@@ -12,16 +12,20 @@ std::unique_ptr<Stream> Stream::open(const std::string& path, platform::OpenMode
   if (why == nullptr) why = &ignored;
   auto file = platform::env().open(path, mode, why);
   if (!file) return nullptr;
+  auto s = adopt(std::move(file), mode != platform::OpenMode::Read, bufferSize);
+  if (!s) *why = platform::OpenError::Other;
+  return s;
+}
+
+std::unique_ptr<Stream> Stream::adopt(std::unique_ptr<platform::File> file, bool writable, size_t bufferSize) {
   uint64_t length = 0;
   if (!file->size(&length)) {
-    *why = platform::OpenError::Other;
-    file->close();
+    file->discard();
     return nullptr;
   }
   if (bufferSize == 0 || bufferSize > kDefaultBufferSize) bufferSize = kDefaultBufferSize;
-  std::unique_ptr<Stream> s(new Stream(std::move(file), mode != platform::OpenMode::Read, length, bufferSize));
+  std::unique_ptr<Stream> s(new Stream(std::move(file), writable, length, bufferSize));
   if (!s->fill(0)) {
-    *why = platform::OpenError::Other;
     s->abandon();
     return nullptr;
   }
@@ -31,9 +35,7 @@ std::unique_ptr<Stream> Stream::open(const std::string& path, platform::OpenMode
 Stream::Stream(std::unique_ptr<platform::File> file, bool writable, uint64_t length, size_t bufferSize)
     : file_(std::move(file)), writable_(writable), length_(length), buffer_(bufferSize) {}
 
-Stream::~Stream() {
-  if (file_) file_->close();
-}
+Stream::~Stream() { abandon(); }
 
 // Loads the window at `start`: as many bytes as the file holds there, up to
 // the buffer size. The caller has flushed.
@@ -226,6 +228,7 @@ size_t Stream::write(const void* buffer, size_t n) {
     winLen_ = std::max(winLen_, offset + n);
   }
   updateCache(position_, in, n);
+  wrote_ = true;
   lowestWrite_ = std::min(lowestWrite_, position_);
   ++generation_;
   position_ += n;
@@ -240,6 +243,7 @@ bool Stream::setLength(uint64_t length) {
     fail(VeskErrSystem);
     return false;
   }
+  wrote_ = true;
   length_ = length;
   position_ = 0;
   lowestWrite_ = 0;  // a change of length counts as a write of everything
@@ -254,14 +258,18 @@ bool Stream::close(uint8_t trailingByte) {
   bool ok = error_ == VeskOk;
   if (ok) ok = flush();
   if (ok && writable_) ok = file_->writeAt(length_, &trailingByte, 1);
+  if (!ok) {
+    abandon();
+    return false;
+  }
   const bool closed = file_->close();
   file_.reset();
-  return ok && closed;
+  return closed;
 }
 
 void Stream::abandon() {
   if (!file_) return;
-  file_->close();
+  file_->discard();
   file_.reset();
 }
 

@@ -35,6 +35,11 @@ class Stream {
   // size of 0 or above 4096 gives 4096.
   static std::unique_ptr<Stream> open(const std::string& path, platform::OpenMode mode,
                                       platform::OpenError* why, size_t bufferSize = kDefaultBufferSize);
+  // Takes over an open file; null (the file closed) when its length or first
+  // window cannot be read.
+  static std::unique_ptr<Stream> adopt(std::unique_ptr<platform::File> file, bool writable,
+                                       size_t bufferSize = kDefaultBufferSize);
+  // A stream destroyed without close() keeps nothing: see abandon().
   ~Stream();
   Stream(const Stream&) = delete;
   Stream& operator=(const Stream&) = delete;
@@ -54,11 +59,15 @@ class Stream {
   bool setLength(uint64_t length);
   // Flushes and closes; a writable stream first appends `trailingByte` at
   // the end of the file. False if anything failed, or if the stream was
-  // already in error (then nothing more is written).
+  // already in error (then nothing more is written and the file is
+  // abandoned).
   bool close(uint8_t trailingByte);
-  // Closes without writing anything more (used when an editing call fails:
-  // the file keeps the bytes it had).
+  // Closes without writing anything more and discards what the file keeps
+  // only until it is closed (used when an editing call fails: the file keeps
+  // the bytes it had).
   void abandon();
+  // Whether anything was written or the length changed since the open.
+  bool wrote() const { return wrote_; }
 
   uint64_t length() const { return length_; }
   bool writable() const { return writable_; }
@@ -94,6 +103,7 @@ class Stream {
 
   std::unique_ptr<platform::File> file_;
   bool writable_;
+  bool wrote_ = false;
   uint64_t length_;
   uint64_t position_ = 0;
   // The window mirrors [winStart_, winStart_ + winLen_); winValid_ is false

@@ -68,6 +68,13 @@ class FencedEnv final : public Env {
   bool writeFileAtomically(const std::string& p, const std::string& c) override {
     return inside(p) && base_.writeFileAtomically(p, c);
   }
+  std::string resolvePath(const std::string& p) override { return base_.resolvePath(p); }
+  std::unique_ptr<vesk::platform::File> openReplacement(const std::string& p, const std::string& like,
+                                                        vesk::platform::OpenError* why) override {
+    if (!inside(p)) return nullptr;
+    return base_.openReplacement(p, like, why);
+  }
+  bool syncDirectory(const std::string& d) override { return base_.syncDirectory(d); }
   std::string getEnv(const char* name) override { return base_.getEnv(name); }
   std::string modulePath() override { return base_.modulePath(); }
   vesk::platform::UtcTime nowUtc() override { return base_.nowUtc(); }

@@ -27,9 +27,15 @@ class File {
   virtual bool size(uint64_t* out) = 0;
   // Changes the file's size (cuts or extends with zeros).
   virtual bool setSize(uint64_t length) = 0;
+  // Makes everything written so far durable (fsync).
+  virtual bool sync() = 0;
   // Closes the file and releases its lock; false if closing failed. Further
   // calls fail.
   virtual bool close() = 0;
+  // Closes without keeping what close() would keep: a file that stands in
+  // for another until it is committed drops its new content. A plain file
+  // just closes.
+  virtual void discard() { close(); }
 };
 
 enum class OpenMode {
@@ -78,6 +84,18 @@ class Env {
   virtual bool readTextFile(const std::string& path, size_t maxBytes, std::string* out);
   // Replaces a file's contents atomically (temporary file, then rename).
   virtual bool writeFileAtomically(const std::string& path, const std::string& contents) = 0;
+  // The file that `path` names with every link followed; `path` itself when
+  // nothing is there (yet).
+  virtual std::string resolvePath(const std::string& path) = 0;
+  // Opens the file that will replace another: created when missing, taken
+  // over and emptied when a crashed writer left one (never through a link,
+  // never one another user owns), locked exclusively (Locked while another
+  // writer holds it). It gets the permission bits, and where allowed the
+  // owner, of `likeFile` when that exists.
+  virtual std::unique_ptr<File> openReplacement(const std::string& path, const std::string& likeFile,
+                                                OpenError* why) = 0;
+  // Makes the directory's entries durable (a rename in it, for one).
+  virtual bool syncDirectory(const std::string& directory) = 0;
   // The environment variable's value, or empty when unset.
   virtual std::string getEnv(const char* name) = 0;
   // The path of the loaded library itself.

@@ -17,6 +17,7 @@ struct FaultEnv::State {
   uint64_t failures[kOpCount] = {};
   Fault faults[kOpCount];
   OpenError openError = OpenError::Other;
+  bool shortWrites = false;
   std::map<std::string, std::string> envValues;
   bool haveNow = false;
   UtcTime now;
@@ -59,9 +60,19 @@ class FaultFile final : public File {
   }
 
   bool writeAt(uint64_t offset, const void* buffer, size_t n) override {
-    if (state_->hit(FaultEnv::Op::Write)) return false;
+    if (state_->hit(FaultEnv::Op::Write)) {
+      bool partial;
+      {
+        std::lock_guard<std::mutex> hold(state_->mutex);
+        partial = state_->shortWrites;
+      }
+      if (partial && n / 2 > 0) inner_->writeAt(offset, buffer, n / 2);
+      return false;
+    }
     return inner_->writeAt(offset, buffer, n);
   }
+
+  bool sync() override { return !state_->hit(FaultEnv::Op::Sync) && inner_->sync(); }
 
   bool size(uint64_t* out) override {
     if (state_->hit(FaultEnv::Op::Seek)) return false;
@@ -78,6 +89,8 @@ class FaultFile final : public File {
     bool ok = inner_->close();
     return ok && !fail;
   }
+
+  void discard() override { inner_->discard(); }
 
  private:
   std::unique_ptr<File> inner_;
@@ -117,11 +130,17 @@ void FaultEnv::reset() {
     s.faults[i] = State::Fault();
   }
   s.openError = OpenError::Other;
+  s.shortWrites = false;
   s.envValues.clear();
   s.haveNow = false;
   s.randoms.clear();
   s.nextRandom = 0;
   s.modulePath.clear();
+}
+
+void FaultEnv::setShortWrites(bool on) {
+  std::lock_guard<std::mutex> hold(state_->mutex);
+  state_->shortWrites = on;
 }
 
 void FaultEnv::setOpenError(OpenError why) {
@@ -210,6 +229,26 @@ bool FaultEnv::readTextFile(const std::string& path, size_t maxBytes, std::strin
 
 bool FaultEnv::writeFileAtomically(const std::string& path, const std::string& contents) {
   return !state_->hit(Op::WriteFileAtomically) && base_->writeFileAtomically(path, contents);
+}
+
+std::string FaultEnv::resolvePath(const std::string& path) { return base_->resolvePath(path); }
+
+std::unique_ptr<File> FaultEnv::openReplacement(const std::string& path, const std::string& likeFile,
+                                                OpenError* why) {
+  OpenError ignored;
+  if (why == nullptr) why = &ignored;
+  if (state_->hit(Op::Open)) {
+    std::lock_guard<std::mutex> hold(state_->mutex);
+    *why = state_->openError;
+    return nullptr;
+  }
+  auto inner = base_->openReplacement(path, likeFile, why);
+  if (!inner) return nullptr;
+  return std::make_unique<FaultFile>(std::move(inner), state_);
+}
+
+bool FaultEnv::syncDirectory(const std::string& directory) {
+  return !state_->hit(Op::SyncDirectory) && base_->syncDirectory(directory);
 }
 
 std::string FaultEnv::getEnv(const char* name) {

@@ -12,7 +12,8 @@
 //   setEnvForTesting(previous);
 //   EXPECT_EQ(fe.count(FaultEnv::Op::Write), 3u);
 //
-// A failed call does nothing: no byte is read or written, no file opened,
+// A failed call does nothing (unless short writes are asked for): no byte is
+// read or written, no file opened,
 // renamed or removed (a failing close still closes the file and releases its
 // lock, as a real one does, but reports the failure). readTextFile and
 // writeFileAtomically are one call each of their own kind; the base Env does
@@ -48,8 +49,10 @@ class FaultEnv final : public Env {
     FileTimes,
     ReadTextFile,
     WriteFileAtomically,
+    Sync,           // File::sync
+    SyncDirectory,  // openReplacement counts as an Open
   };
-  static constexpr size_t kOpCount = static_cast<size_t>(Op::WriteFileAtomically) + 1;
+  static constexpr size_t kOpCount = static_cast<size_t>(Op::SyncDirectory) + 1;
 
   // `base` does the real work; null means systemEnv(). It must not be the
   // FaultEnv itself (nor env() while the FaultEnv is installed).
@@ -74,6 +77,9 @@ class FaultEnv final : public Env {
   // Clears faults, counters and every override below.
   void reset();
 
+  // A failing write first writes the first half of its bytes (a disk that
+  // fills up mid-write), instead of writing nothing.
+  void setShortWrites(bool on);
   // What an injected open failure reports (OpenError::Other unless set).
   void setOpenError(OpenError why);
   // getEnv(name) answers `value` (an empty value reads as unset).
@@ -98,6 +104,10 @@ class FaultEnv final : public Env {
   bool fileTimes(const std::string& path, FileTimes* out) override;
   bool readTextFile(const std::string& path, size_t maxBytes, std::string* out) override;
   bool writeFileAtomically(const std::string& path, const std::string& contents) override;
+  std::string resolvePath(const std::string& path) override;
+  std::unique_ptr<File> openReplacement(const std::string& path, const std::string& likeFile,
+                                        OpenError* why) override;
+  bool syncDirectory(const std::string& directory) override;
   std::string getEnv(const char* name) override;
   std::string modulePath() override;
   UtcTime nowUtc() override;

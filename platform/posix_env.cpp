@@ -67,6 +67,8 @@ class PosixFile final : public File {
     return fd_ >= 0 && ::ftruncate(fd_, static_cast<off_t>(length)) == 0;
   }
 
+  bool sync() override { return fd_ >= 0 && ::fsync(fd_) == 0; }
+
   bool close() override {
     if (fd_ < 0) return false;
     int fd = fd_;
@@ -77,6 +79,15 @@ class PosixFile final : public File {
  private:
   int fd_;
 };
+
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// True when `path` still names the file open at fd: a writer that waited for
+// a lock may find that the one it locked was replaced meanwhile.
+bool stillNamed(int fd, const std::string& path) {
+  struct stat byFd, byName;
+  return ::fstat(fd, &byFd) == 0 && ::stat(path.c_str(), &byName) == 0 && sameFile(byFd, byName);
+}
 
 OpenError classify(int err) {
   switch (err) {
@@ -97,6 +108,10 @@ OpenError classify(int err) {
 class PosixEnv final : public Env {
  public:
   std::unique_ptr<File> open(const std::string& path, OpenMode mode, OpenError* why) override {
+    return open(path, mode, why, 0);
+  }
+
+  std::unique_ptr<File> open(const std::string& path, OpenMode mode, OpenError* why, int replaced) {
     OpenError ignored;
     if (why == nullptr) why = &ignored;
     *why = OpenError::None;
@@ -134,6 +149,14 @@ class PosixEnv final : public Env {
       if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         *why = errno == EWOULDBLOCK ? OpenError::Locked : OpenError::Other;
         ::close(fd);
+        return nullptr;
+      }
+      // A writer that committed between our open and our lock replaced the
+      // file: the one locked here is no longer the one the path names.
+      if (mode == OpenMode::Update && !stillNamed(fd, path)) {
+        ::close(fd);
+        *why = ++replaced < 8 ? OpenError::None : OpenError::Locked;
+        if (*why == OpenError::None) return open(path, mode, why, replaced);
         return nullptr;
       }
       // Truncate only once the lock is ours, never under another writer.
@@ -279,6 +302,85 @@ class PosixEnv final : public Env {
       ::close(dfd);
     }
     return true;
+  }
+
+  std::string resolvePath(const std::string& path) override {
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (real == nullptr) return path;
+    std::string out = real;
+    std::free(real);
+    return out;
+  }
+
+  std::unique_ptr<File> openReplacement(const std::string& path, const std::string& likeFile,
+                                        OpenError* why) override {
+    OpenError ignored;
+    if (why == nullptr) why = &ignored;
+    *why = OpenError::None;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+      // O_NOFOLLOW: a link planted at this name must not send our bytes
+      // elsewhere.
+      int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0666);
+      if (fd < 0) {
+        *why = classify(errno);
+        return nullptr;
+      }
+      struct stat st;
+      if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        *why = OpenError::Other;
+        return nullptr;
+      }
+      if (st.st_uid != ::geteuid()) {
+        // Left by another user: renaming it into place would hand them the
+        // file. Take the name back, or refuse.
+        ::close(fd);
+        if (::unlink(path.c_str()) != 0) {
+          *why = OpenError::Denied;
+          return nullptr;
+        }
+        continue;
+      }
+      if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        *why = errno == EWOULDBLOCK ? OpenError::Locked : OpenError::Other;
+        ::close(fd);
+        return nullptr;
+      }
+      // The writer we waited for may have renamed it into place meanwhile.
+      if (!stillNamed(fd, path)) {
+        ::close(fd);
+        continue;
+      }
+      if (::ftruncate(fd, 0) != 0) {
+        *why = OpenError::Other;
+        ::close(fd);
+        return nullptr;
+      }
+      struct stat like;
+      if (!likeFile.empty() && ::stat(likeFile.c_str(), &like) == 0) {
+        if (::fchown(fd, like.st_uid, like.st_gid) != 0) {
+          // Only the owner's own files or a privileged caller can keep the
+          // owner; the new file then belongs to the writer.
+        }
+        if (::fchmod(fd, like.st_mode & 07777) != 0) {
+          *why = OpenError::Other;
+          ::close(fd);
+          ::unlink(path.c_str());
+          return nullptr;
+        }
+      }
+      return std::make_unique<PosixFile>(fd);
+    }
+    *why = OpenError::Locked;
+    return nullptr;
+  }
+
+  bool syncDirectory(const std::string& directory) override {
+    int dfd = ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0) return false;
+    const bool ok = ::fsync(dfd) == 0;
+    ::close(dfd);
+    return ok;
   }
 
   std::string getEnv(const char* name) override {

@@ -73,7 +73,8 @@ TEST_F(CatalogEntries, RefusedFiles) {
   b[b.size() - 3] ^= 0x40;
   writeFileBytes(files.file("crc.eng"), b);
   EXPECT_EQ(add(files.file("crc.eng")), VeskErrCrc);
-  EXPECT_EQ(add(home.file("VESK.CAT")), VeskErrFileType);  // catalogs are never catalogued
+  { Catalog other(files.path(), false); }  // a new catalog appears when it is closed
+  EXPECT_EQ(add(files.file("VESK.CAT")), VeskErrFileType);  // catalogs are never catalogued
   EXPECT_EQ(add(files.file("missing.eng")), VeskErrNotFound);
   writeFileBytes(files.file("short.eng"), "SRE");
   EXPECT_EQ(add(files.file("short.eng")), VeskErrFileType);

@@ -109,10 +109,8 @@ TEST_F(CatalogOpen, UnchangedCatalogIsNotRewritten) {
     ASSERT_EQ(c.rc, VeskOk);
     EXPECT_EQ(c.close(), VeskOk);
   }
-  const std::string after = readFileBytes(catPath);
-  // Only the zero byte that every close of a writable file appends.
-  ASSERT_EQ(after.size(), before.size() + 1);
-  EXPECT_EQ(after.substr(0, before.size()), before);
+  // Not even the zero byte a close appends to a file that was written.
+  EXPECT_EQ(readFileBytes(catPath), before);
 }
 
 TEST_F(CatalogOpen, SummaryWithNoOutputsAndHandleChecks) {

@@ -71,7 +71,7 @@ TEST_F(Faults, FailedEditingCallsLeaveTheFileUntouched) {
   auto edit = [&] {
     FileInfo* info = nullptr;
     ResultCode rc = VeskEditFile(path.c_str(), VeskFileLanguage, &info);
-    if (rc == VeskOk) VeskCloseFile(info);  // without a version stamp: changes nothing but the zero byte
+    if (rc == VeskOk) VeskCloseFile(info);  // without a version stamp: changes nothing
     return rc;
   };
   const uint64_t reads = callsOf(FaultEnv::Op::Read, edit);
@@ -112,8 +112,9 @@ TEST_F(Faults, FailedWritesAndClosesOfAnEditAreReported) {
   }
   writeFileBytesBack();
   fe.reset();
-  fe.failAt(FaultEnv::Op::Close, 1);
+  fe.failAt(FaultEnv::Op::Sync, 1);
   EXPECT_EQ(session(nullptr), VeskErrSystem);
+  EXPECT_EQ(readFileBytes(path), original);
   // The handle list is empty again: a fresh edit takes the lock.
   fe.reset();
   writeFileBytesBack();

@@ -94,7 +94,7 @@ TEST(EditFile, ExistingFileNeedsNewVersionAndIsLocked) {
   ASSERT_EQ(VeskOpenFile(path.c_str(), VeskFileLanguage, 0, 1, &second), VeskOk);
   VeskCloseFile(second);
   EXPECT_EQ(VeskCloseFile(info), VeskErrIncomplete);
-  EXPECT_EQ(readFileBytes(path), before + std::string(1, '\0'));  // only the close's zero byte
+  EXPECT_EQ(readFileBytes(path), before);  // a refused close changes nothing
   // The lock went with the handle.
   ASSERT_EQ(VeskEditFile(path.c_str(), VeskFileLanguage, &info), VeskOk);
   EXPECT_EQ(VeskSetFileVersion(info, 1, 0, 3, vesk::test::kUserRefId), VeskOk);

@@ -51,6 +51,10 @@ class PlatformFaultEnvTest : public ::testing::Test {
         };
       case Op::SetSize:
         return [this] { return fileFe_->setSize(10); };
+      case Op::Sync:
+        return [this] { return fileFe_->sync(); };
+      case Op::SyncDirectory:
+        return [this] { return fe_.syncDirectory(dir_.path()); };
       case Op::Close:
         return [this] {
           auto g = fe_.open(path_, OpenMode::Read, nullptr);

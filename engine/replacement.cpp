@@ -1,0 +1,122 @@
+#include "engine/replacement.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "engine/crc.h"
+
+namespace vesk {
+namespace {
+
+std::string directoryOf(const std::string& path) {
+  const size_t cut = path.find_last_of("/\\");
+  if (cut == std::string::npos) return ".";
+  return path.substr(0, cut == 0 ? 1 : cut);
+}
+
+constexpr size_t kCopyChunk = size_t{1} << 20;
+
+}  // namespace
+
+std::string replacementPathFor(const std::string& target) {
+  const size_t cut = target.find_last_of("/\\");
+  const std::string dir = cut == std::string::npos ? std::string() : target.substr(0, cut + 1);
+  std::string base = cut == std::string::npos ? target : target.substr(cut + 1);
+  // Names near the file system's 255-byte limit keep their start and a
+  // checksum of the whole, so that the name stays unique per file.
+  if (base.size() > 200) {
+    char sum[8];
+    std::snprintf(sum, sizeof sum, "-%04x", crc16(base.data(), base.size()));
+    base = base.substr(0, 180) + sum;
+  }
+  return dir + "." + base + ".vesk-new";
+}
+
+std::unique_ptr<ReplacingFile> ReplacingFile::begin(const std::string& path, std::unique_ptr<platform::File> original,
+                                                    platform::OpenError* why) {
+  std::string target = platform::env().resolvePath(path);
+  std::string shadow = replacementPathFor(target);
+  auto replacement = platform::env().openReplacement(shadow, target, why);
+  if (!replacement) {
+    if (original) original->close();
+    return nullptr;
+  }
+  return std::unique_ptr<ReplacingFile>(
+      new ReplacingFile(std::move(target), std::move(shadow), std::move(original), std::move(replacement)));
+}
+
+ReplacingFile::ReplacingFile(std::string target, std::string shadow, std::unique_ptr<platform::File> original,
+                             std::unique_ptr<platform::File> replacement)
+    : target_(std::move(target)),
+      shadow_(std::move(shadow)),
+      original_(std::move(original)),
+      replacement_(std::move(replacement)),
+      copied_(original_ == nullptr) {}
+
+ReplacingFile::~ReplacingFile() { discard(); }
+
+bool ReplacingFile::copyOriginal() {
+  if (copied_) return true;
+  if (!replacement_ || !original_) return false;
+  uint64_t length = 0;
+  if (!original_->size(&length)) return false;
+  std::vector<uint8_t> chunk(static_cast<size_t>(std::min<uint64_t>(length, kCopyChunk)));
+  for (uint64_t at = 0; at < length;) {
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(chunk.size(), length - at));
+    size_t got = 0;
+    if (!original_->readAt(at, chunk.data(), want, &got) || got != want) return false;
+    if (!replacement_->writeAt(at, chunk.data(), got)) return false;
+    at += got;
+  }
+  copied_ = true;
+  return true;
+}
+
+bool ReplacingFile::readAt(uint64_t offset, void* buffer, size_t n, size_t* got) {
+  *got = 0;
+  if (!replacement_) return false;
+  return current().readAt(offset, buffer, n, got);
+}
+
+bool ReplacingFile::writeAt(uint64_t offset, const void* buffer, size_t n) {
+  return copyOriginal() && replacement_->writeAt(offset, buffer, n);
+}
+
+bool ReplacingFile::size(uint64_t* out) { return replacement_ && current().size(out); }
+
+bool ReplacingFile::setSize(uint64_t length) { return copyOriginal() && replacement_->setSize(length); }
+
+bool ReplacingFile::sync() { return replacement_ && (!copied_ || replacement_->sync()); }
+
+bool ReplacingFile::close() {
+  if (!replacement_) return false;
+  if (!copied_) {
+    discard();
+    return true;
+  }
+  platform::Env& env = platform::env();
+  if (!replacement_->sync() || !env.rename(shadow_, target_)) {
+    discard();
+    return false;
+  }
+  // The rename is what commits; the lock is released only after it.
+  const bool durable = env.syncDirectory(directoryOf(target_));
+  replacement_->close();
+  replacement_.reset();
+  if (original_) original_->close();
+  original_.reset();
+  return durable;
+}
+
+void ReplacingFile::discard() {
+  if (!replacement_) return;
+  // Removed while still locked, so that no other writer has taken it over.
+  platform::env().remove(shadow_);
+  replacement_->close();
+  replacement_.reset();
+  if (original_) original_->close();
+  original_.reset();
+}
+
+}  // namespace vesk
