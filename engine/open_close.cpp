@@ -142,13 +142,16 @@ ResultCode openForEditing(const char* path, uint32_t fileType, uint8_t createFor
   return finishEditOpen(info, rc, out);
 }
 
-ResultCode openForReplacing(const char* path, uint32_t fileType, uint8_t format, FileInfo** out) {
+ResultCode openForReplacing(const char* path, uint32_t fileType, uint8_t format, bool standard, FileInfo** out) {
   FileInfo* info = nullptr;
   ResultCode rc = allocateHandle(fileType, &info);
   info->path = path;
   if (rc == VeskOk) rc = startNewFile(*info, format);
+  if (standard) info->user = false;
   return finishEditOpen(info, rc, out);
 }
+
+void abandonHandle(FileInfo* info) { discard(info); }
 
 ResultCode closeHandle(FileInfo* info) {
   ResultCode rc = VeskOk;

@@ -22,10 +22,15 @@ ResultCode openForReading(const char* path, uint32_t fileType, bool checkCrc, bo
 ResultCode openForEditing(const char* path, uint32_t fileType, uint8_t createFormat, bool catalogAllowed,
                           FileInfo** out);
 
-// Makes a new file of `fileType` at `format` that replaces whatever `path`
-// names when it is closed successfully (VeskErrNewFile); conversion writes
-// its output this way. Nothing changes at `path` before that close.
-ResultCode openForReplacing(const char* path, uint32_t fileType, uint8_t format, FileInfo** out);
+// Makes a new file of `fileType` at `format` (a standard file when asked)
+// that replaces whatever `path` names when it is closed successfully
+// (VeskErrNewFile); conversion writes its output this way. Nothing changes
+// at `path` before that close.
+ResultCode openForReplacing(const char* path, uint32_t fileType, uint8_t format, bool standard, FileInfo** out);
+
+// Releases a validated handle without writing anything: an edit's changes
+// are dropped and the file stays as it was.
+void abandonHandle(FileInfo* info);
 
 // Writes back what changed and commits it, or on any failure drops it, and
 // releases the handle, whatever happens; the result is the first failure.

@@ -1,0 +1,157 @@
+// VeskConvertFile and VeskPurgeFile: a language, type or FPT file is copied
+// record by record through the exported functions into a new file of the
+// chosen format. The output is written into the replacement file of the
+// output path and takes that path's place, in one atomic rename after it
+// was synced, only when every step succeeded; the input is only read, and
+// may be the output itself.
+#include <cstring>
+#include <string>
+
+#include "convert/copiers.h"
+#include "engine/guard.h"
+#include "engine/open_close.h"
+#include "platform/env.h"
+
+namespace vesk::convert {
+namespace {
+
+// The length of "This file was created & is maintained by ", which every
+// creator text starts with; what follows is the creator to carry over.
+constexpr size_t kCreatorLead = 41;
+constexpr uint16_t kTextRoom = 300;
+
+// The kind named by the file's first four bytes: "S" or "U", then "RES",
+// "TYP" or "FPT".
+ResultCode recogniseKind(const char* path, uint32_t* kind) {
+  platform::OpenError why;
+  auto file = platform::env().open(path, platform::OpenMode::Read, &why);
+  if (!file) return VeskErrNotFound;
+  char head[4] = {};
+  size_t got = 0;
+  const bool read = file->readAt(0, head, sizeof head, &got);
+  file->close();
+  if (!read) return VeskErrNotFound;
+  if (got < 4 || (head[0] != 'S' && head[0] != 'U')) return VeskErrFileType;
+  static const char* const kCodes[] = {"RES", "TYP", "FPT"};
+  for (uint32_t k = 0; k < 3; ++k) {
+    if (std::memcmp(head + 1, kCodes[k], 3) == 0) {
+      *kind = VeskFileLanguage + k;
+      return VeskOk;
+    }
+  }
+  return VeskErrFileType;
+}
+
+// Gives the new file the input's creator, URL, resource references, data
+// version and identity; the time stamp is the current time.
+ResultCode carryHeader(FileInfo* in, FileInfo* out) {
+  char creator[kTextRoom], url[kTextRoom];
+  uint16_t creatorLen = kTextRoom, urlLen = kTextRoom;
+  uint8_t descScope = 0, creScope = 0;
+  uint32_t descIndex = 0, creIndex = 0;
+  VESK_TRY(VeskGetFileHdrInfo(in, nullptr, nullptr, nullptr, creator, &creatorLen, url, &urlLen, &descScope,
+                              &descIndex, &creScope, &creIndex));
+  const size_t length = std::strlen(creator);
+  const char* carried = creator + (length < kCreatorLead ? length : kCreatorLead);
+  uint16_t majorData = 0;
+  uint8_t minorData = 0, scope = 0;
+  uint8_t* refID = nullptr;
+  VESK_TRY(VeskGetFileVersion(in, nullptr, nullptr, &majorData, &minorData, nullptr, nullptr, nullptr, nullptr,
+                              nullptr, nullptr, &scope, &refID));
+  ResultCode rc = VeskSetFileHdrInfo(out, carried, nullptr, nullptr, url, descScope, descIndex, creScope, creIndex);
+  if (rc == VeskOk) rc = VeskSetFileVersion(out, majorData, minorData, scope, refID);
+  VeskFreeByteArray(refID);
+  return rc;
+}
+
+ResultCode copyRecords(uint32_t kind, const CopyJob& job) {
+  if (kind == VeskFileLanguage) return copyLanguage(job);
+  if (kind == VeskFileType) {
+    // Extended data types are copied as they are only into a format that
+    // has them; lower formats take the substitutes the input answers.
+    if (job.target >= 5) {
+      for (FileInfo* f : {job.in, job.out}) {
+        VESK_TRY(VeskExtendedDataTypeAware(f, 15));
+        VESK_TRY(VeskExtendedDataTypeAware(f, 16));
+      }
+    }
+    return copyTypes(job);
+  }
+  return copyFpt(job);
+}
+
+// Everything after the input is open: the output, its header, the records.
+// The output is committed only when all of it succeeded.
+ResultCode writeOutput(FileInfo*& in, const char* pathIn, const char* pathOut, uint32_t kind, uint8_t target,
+                       bool purge) {
+  uint8_t scope = 0;
+  VESK_TRY(VeskGetFileVersion(in, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                              nullptr, &scope, nullptr));
+  // A standard input stays a standard file only for a super user, and only
+  // from a file whose name says so.
+  const bool standard = scope == 0 && standardFilePermission(pathIn);
+  FileInfo* out = nullptr;
+  ResultCode rc = openForReplacing(pathOut, kind, target, standard, &out);
+  if (rc == VeskOk) rc = VeskErrInternal;
+  if (rc != VeskErrNewFile) return rc;
+  CopyJob job;
+  job.in = in;
+  job.out = out;
+  job.target = target;
+  job.purge = purge;
+  job.standard = scope == 0;
+  rc = carryHeader(in, out);
+  if (rc == VeskOk) rc = copyRecords(kind, job);
+  if (rc == VeskOk) {
+    rc = VeskCloseFile(in);
+    in = nullptr;
+  }
+  if (rc != VeskOk) {
+    abandonHandle(out);
+    return rc;
+  }
+  return VeskCloseFile(out);
+}
+
+ResultCode convert(const char* pathIn, const char* pathOut, uint32_t toVersion, uint32_t checkCrc, bool purge) {
+  if (pathIn == nullptr || pathOut == nullptr || pathIn[0] == '\0' || pathOut[0] == '\0') return VeskErrParameter;
+  uint32_t kind = 0;
+  VESK_TRY(recogniseKind(pathIn, &kind));
+  uint8_t low = 0, high = 0;
+  VESK_TRY(VeskSupportedFormats(kind, &low, &high));
+  const uint32_t wanted = toVersion & 0xFF;
+  const uint8_t target = wanted == 0 ? high : static_cast<uint8_t>(wanted);
+  if (target < low || target > high) return VeskErrParameter;
+  FileInfo* in = nullptr;
+  VESK_TRY(VeskOpenFile(pathIn, kind, 1, checkCrc, &in));
+  const ResultCode rc = writeOutput(in, pathIn, pathOut, kind, target, purge);
+  if (in != nullptr) VeskCloseFile(in);
+  return rc;
+}
+
+}  // namespace
+}  // namespace vesk::convert
+
+using namespace vesk;
+
+extern "C" ResultCode VESKAPI VeskConvertFile(const char* pathIn, const char* pathOut, uint32_t toVersion,
+                                             uint32_t CheckCRC) {
+  VESK_GUARDED(return convert::convert(pathIn, pathOut, toVersion, CheckCRC, false););
+}
+
+extern "C" ResultCode VESKAPI VeskPurgeFile(const char* pathIn, const char* pathOut, uint32_t CheckCRC) {
+  VESK_GUARDED(
+      (void)CheckCRC;  // the input's checksums are always verified
+      if (pathIn == nullptr || pathOut == nullptr) return VeskErrParameter;
+      uint32_t kind = 0;
+      VESK_TRY(convert::recogniseKind(pathIn, &kind));
+      FileInfo* in = nullptr;
+      VESK_TRY(VeskOpenFile(pathIn, kind, 0, 1, &in));
+      uint8_t format = 0;
+      ResultCode rc = VeskGetFileVersion(in, &format, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                         nullptr, nullptr, nullptr, nullptr);
+      const ResultCode closed = VeskCloseFile(in);
+      if (rc == VeskOk) rc = closed;
+      VESK_TRY(rc);
+      return convert::convert(pathIn, pathOut, format, 1, true););
+}
