@@ -125,6 +125,8 @@ ResultCode copyFpt(const CopyJob& job) {
       continue;
     }
     if (drop) {
+      // A placeholder has no members and no inherit flag, although an empty
+      // slot answers one.
       const uint8_t obsolete = pr.obsolete;
       pr = Profile();
       pr.obsolete = obsolete;
@@ -136,8 +138,8 @@ ResultCode copyFpt(const CopyJob& job) {
     VESK_TRY(VeskSetFPT(job.out, p, pr.key, pr.name, pr.nmScope, pr.nmIndex, pr.cmtScope, pr.cmtIndex, pr.manNVs,
                         pr.optNVs, pr.manCPs, pr.optCPs, pr.principalNV));
     if (pr.obsolete != 0 && job.target >= 2) VESK_TRY(VeskSetFPTObsolete(job.out, p));
-    // Placeholders carry no inherit flag, and standard files refuse it.
-    if (pr.inherit != 0 && !drop && job.target >= 3 && outScope != 0) VESK_TRY(VeskSetFPTInherit(job.out, p));
+    // Standard files refuse the inherit flag.
+    if (pr.inherit != 0 && job.target >= 3 && outScope != 0) VESK_TRY(VeskSetFPTInherit(job.out, p));
     if (drop) continue;
     std::map<uint16_t, uint16_t> slotOf;
     bool complete = true;
