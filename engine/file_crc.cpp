@@ -44,7 +44,10 @@ ResultCode checkDataCrc(FileInfo& info) {
   VESK_TRY(io::readU16(info, &stored));
   VESK_TRY(crcOfFileRange(info, static_cast<uint64_t>(info.dataOffset) + 2, info.dataLength - 2, 0, &value));
   VESK_TRY(io::seek(info, saved));
-  return stored == value ? VeskOk : VeskErrCrc;
+  if (stored != value) return VeskErrCrc;
+  info.verifiedDataCrc = {true, info.dataOffset, dataBlockEnd(info), value};
+  info.stream->watchWrites(static_cast<uint64_t>(info.dataOffset) + 2);
+  return VeskOk;
 }
 
 ResultCode writeDataCrc(FileInfo& info) {
@@ -61,8 +64,17 @@ ResultCode writeDataCrc(FileInfo& info) {
     VESK_TRY(io::seek(info, at));
     VESK_TRY(io::write(info, kZeros, n));
   }
+  // CRC-16/ARC has no final step: the CRC of a block that only grew goes on
+  // from the CRC of its old part.
+  const FileInfo::VerifiedDataCrc& v = info.verifiedDataCrc;
+  const bool grewOnly = v.known && v.dataOffset == info.dataOffset && end >= v.end &&
+                        info.stream->lowestWatchedWrite() >= v.end;
   uint16_t value = 0;
-  VESK_TRY(crcOfFileRange(info, static_cast<uint64_t>(info.dataOffset) + 2, info.dataLength - 2, 0, &value));
+  if (grewOnly) {
+    VESK_TRY(crcOfFileRange(info, v.end, end - v.end, v.crc, &value));
+  } else {
+    VESK_TRY(crcOfFileRange(info, static_cast<uint64_t>(info.dataOffset) + 2, info.dataLength - 2, 0, &value));
+  }
   VESK_TRY(io::seek(info, info.dataOffset));
   return io::writeU16(info, value);
 }

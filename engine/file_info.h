@@ -95,6 +95,16 @@ struct FileInfo {
   // data-block slide last found them; made by the first slide.
   std::unique_ptr<vesk::SlideWindow> slide;
 
+  // The data CRC last verified, and the range it covers: a close that finds
+  // nothing written inside that range continues the CRC over what follows
+  // instead of reading the whole block again.
+  struct VerifiedDataCrc {
+    bool known = false;
+    uint32_t dataOffset = 0;
+    uint64_t end = 0;
+    uint16_t crc = 0;
+  } verifiedDataCrc;
+
   std::unique_ptr<vesk::KindPart> kind;
 
   // The kind part as its own type; the caller has validated the file type.

@@ -1,8 +1,6 @@
 #include "engine/replacement.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <vector>
 
 #include "engine/crc.h"
 
@@ -14,8 +12,6 @@ std::string directoryOf(const std::string& path) {
   if (cut == std::string::npos) return ".";
   return path.substr(0, cut == 0 ? 1 : cut);
 }
-
-constexpr size_t kCopyChunk = size_t{1} << 20;
 
 }  // namespace
 
@@ -60,15 +56,7 @@ bool ReplacingFile::copyOriginal() {
   if (copied_) return true;
   if (!replacement_ || !original_) return false;
   uint64_t length = 0;
-  if (!original_->size(&length)) return false;
-  std::vector<uint8_t> chunk(static_cast<size_t>(std::min<uint64_t>(length, kCopyChunk)));
-  for (uint64_t at = 0; at < length;) {
-    const size_t want = static_cast<size_t>(std::min<uint64_t>(chunk.size(), length - at));
-    size_t got = 0;
-    if (!original_->readAt(at, chunk.data(), want, &got) || got != want) return false;
-    if (!replacement_->writeAt(at, chunk.data(), got)) return false;
-    at += got;
-  }
+  if (!original_->size(&length) || !replacement_->copyFrom(*original_, length)) return false;
   copied_ = true;
   return true;
 }

@@ -229,6 +229,7 @@ size_t Stream::write(const void* buffer, size_t n) {
   }
   updateCache(position_, in, n);
   wrote_ = true;
+  noteWatched(position_, position_ + n);
   lowestWrite_ = std::min(lowestWrite_, position_);
   ++generation_;
   position_ += n;
@@ -244,6 +245,7 @@ bool Stream::setLength(uint64_t length) {
     return false;
   }
   wrote_ = true;
+  noteWatched(std::min(length, length_), UINT64_MAX);
   length_ = length;
   position_ = 0;
   lowestWrite_ = 0;  // a change of length counts as a write of everything

@@ -15,6 +15,7 @@
 // every seek reports it and nothing more is read or written.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -68,6 +69,14 @@ class Stream {
   void abandon();
   // Whether anything was written or the length changed since the open.
   bool wrote() const { return wrote_; }
+  // From now on, tracks the lowest offset at or above `start` that a write
+  // or a change of length touches; lowestWatchedWrite() is 0 while nothing
+  // is watched.
+  void watchWrites(uint64_t start) {
+    watchStart_ = start;
+    watchLowest_ = UINT64_MAX;
+  }
+  uint64_t lowestWatchedWrite() const { return watchLowest_; }
 
   uint64_t length() const { return length_; }
   bool writable() const { return writable_; }
@@ -118,6 +127,11 @@ class Stream {
   ResultCode error_ = VeskOk;
   uint64_t lowestWrite_ = UINT64_MAX;
   uint64_t generation_ = 0;
+  uint64_t watchStart_ = UINT64_MAX;
+  uint64_t watchLowest_ = 0;
+  void noteWatched(uint64_t from, uint64_t to) {
+    if (to > watchStart_) watchLowest_ = std::min(watchLowest_, std::max(from, watchStart_));
+  }
   std::vector<uint8_t> buffer_;
   // Block copies by block number (writable streams only); bytes of a block
   // beyond the file's end are zeros, as the file reads there once extended.

@@ -27,8 +27,21 @@ class File {
   virtual bool size(uint64_t* out) = 0;
   // Changes the file's size (cuts or extends with zeros).
   virtual bool setSize(uint64_t length) = 0;
-  // Makes everything written so far durable (fsync).
+  // Makes everything written so far durable (its data and what is needed to
+  // read it back, as fdatasync does).
   virtual bool sync() = 0;
+  // Writes the first `length` bytes of `from` at the start of this file; a
+  // platform may copy without passing the bytes through the process.
+  virtual bool copyFrom(File& from, uint64_t length) {
+    std::vector<uint8_t> chunk(static_cast<size_t>(length < (1u << 20) ? length : (1u << 20)));
+    for (uint64_t at = 0; at < length;) {
+      const size_t want = static_cast<size_t>(length - at < chunk.size() ? length - at : chunk.size());
+      size_t got = 0;
+      if (!from.readAt(at, chunk.data(), want, &got) || got != want || !writeAt(at, chunk.data(), got)) return false;
+      at += got;
+    }
+    return true;
+  }
   // Closes the file and releases its lock; false if closing failed. Further
   // calls fail.
   virtual bool close() = 0;

@@ -67,7 +67,32 @@ class PosixFile final : public File {
     return fd_ >= 0 && ::ftruncate(fd_, static_cast<off_t>(length)) == 0;
   }
 
-  bool sync() override { return fd_ >= 0 && ::fsync(fd_) == 0; }
+  bool sync() override {
+#if defined(__linux__)
+    return fd_ >= 0 && ::fdatasync(fd_) == 0;
+#else
+    return fd_ >= 0 && ::fsync(fd_) == 0;
+#endif
+  }
+
+  // Between two plain files the kernel copies (and may share the blocks);
+  // anything else goes through the process.
+  bool copyFrom(File& from, uint64_t length) override {
+#if defined(__linux__)
+    auto* source = dynamic_cast<PosixFile*>(&from);
+    if (source != nullptr && fd_ >= 0 && source->fd_ >= 0) {
+      loff_t in = 0, out = 0;
+      while (static_cast<uint64_t>(in) < length) {
+        const ssize_t n = ::copy_file_range(source->fd_, &in, fd_, &out, static_cast<size_t>(length - in), 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && in == 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) break;
+        if (n <= 0) return false;
+      }
+      if (static_cast<uint64_t>(in) >= length) return true;
+    }
+#endif
+    return File::copyFrom(from, length);
+  }
 
   bool close() override {
     if (fd_ < 0) return false;
