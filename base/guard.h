@@ -17,12 +17,17 @@ namespace vesk {
 inline std::atomic<uint64_t> g_memoryExhaustions{0};
 inline uint64_t memoryExhaustions() noexcept { return g_memoryExhaustions.load(std::memory_order_relaxed); }
 
+// Marks every handle open for editing: a call ran out of memory while it was
+// open, so what it holds may be half changed and its close drops the edit.
+void noteOutOfMemory() noexcept;
+
 template <class F>
 ResultCode guarded(F&& body) noexcept {
   try {
     return body();
   } catch (const std::bad_alloc&) {
     g_memoryExhaustions.fetch_add(1, std::memory_order_relaxed);
+    noteOutOfMemory();
     return VeskErrSystem;
   } catch (...) {
     return VeskErrInternal;

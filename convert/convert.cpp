@@ -80,37 +80,61 @@ ResultCode copyRecords(uint32_t kind, const CopyJob& job) {
   return copyFpt(job);
 }
 
+// Owns a handle for the length of a conversion: the input is closed, the
+// output dropped unless it was committed, however the conversion ends.
+class Owned {
+ public:
+  explicit Owned(bool output) : output_(output) {}
+  ~Owned() { release(); }
+  Owned(const Owned&) = delete;
+  Owned& operator=(const Owned&) = delete;
+  FileInfo** out() { return &info_; }
+  FileInfo* get() const { return info_; }
+  // Closes the file (committing an output); the handle is gone either way.
+  ResultCode close() {
+    FileInfo* info = info_;
+    info_ = nullptr;
+    return VeskCloseFile(info);
+  }
+  void release() {
+    if (info_ == nullptr) return;
+    if (output_) {
+      abandonHandle(info_);
+    } else {
+      VeskCloseFile(info_);
+    }
+    info_ = nullptr;
+  }
+
+ private:
+  FileInfo* info_ = nullptr;
+  bool output_;
+};
+
 // Everything after the input is open: the output, its header, the records.
 // The output is committed only when all of it succeeded.
-ResultCode writeOutput(FileInfo*& in, const char* pathIn, const char* pathOut, uint32_t kind, uint8_t target,
+ResultCode writeOutput(Owned& in, const char* pathIn, const char* pathOut, uint32_t kind, uint8_t target,
                        bool purge) {
   uint8_t scope = 0;
-  VESK_TRY(VeskGetFileVersion(in, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                              nullptr, &scope, nullptr));
+  VESK_TRY(VeskGetFileVersion(in.get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                              nullptr, nullptr, &scope, nullptr));
   // A standard input stays a standard file only for a super user, and only
   // from a file whose name says so.
   const bool standard = scope == 0 && standardFilePermission(pathIn);
-  FileInfo* out = nullptr;
-  ResultCode rc = openForReplacing(pathOut, kind, target, standard, &out);
+  Owned out(true);
+  ResultCode rc = openForReplacing(pathOut, kind, target, standard, out.out());
   if (rc == VeskOk) rc = VeskErrInternal;
   if (rc != VeskErrNewFile) return rc;
   CopyJob job;
-  job.in = in;
-  job.out = out;
+  job.in = in.get();
+  job.out = out.get();
   job.target = target;
   job.purge = purge;
   job.standard = scope == 0;
-  rc = carryHeader(in, out);
-  if (rc == VeskOk) rc = copyRecords(kind, job);
-  if (rc == VeskOk) {
-    rc = VeskCloseFile(in);
-    in = nullptr;
-  }
-  if (rc != VeskOk) {
-    abandonHandle(out);
-    return rc;
-  }
-  return VeskCloseFile(out);
+  VESK_TRY(carryHeader(in.get(), out.get()));
+  VESK_TRY(copyRecords(kind, job));
+  VESK_TRY(in.close());
+  return out.close();
 }
 
 ResultCode convert(const char* pathIn, const char* pathOut, uint32_t toVersion, uint32_t checkCrc, bool purge) {
@@ -122,11 +146,9 @@ ResultCode convert(const char* pathIn, const char* pathOut, uint32_t toVersion, 
   const uint32_t wanted = toVersion & 0xFF;
   const uint8_t target = wanted == 0 ? high : static_cast<uint8_t>(wanted);
   if (target < low || target > high) return VeskErrParameter;
-  FileInfo* in = nullptr;
-  VESK_TRY(VeskOpenFile(pathIn, kind, 1, checkCrc, &in));
-  const ResultCode rc = writeOutput(in, pathIn, pathOut, kind, target, purge);
-  if (in != nullptr) VeskCloseFile(in);
-  return rc;
+  Owned in(false);
+  VESK_TRY(VeskOpenFile(pathIn, kind, 1, checkCrc, in.out()));
+  return writeOutput(in, pathIn, pathOut, kind, target, purge);
 }
 
 }  // namespace

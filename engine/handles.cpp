@@ -1,4 +1,5 @@
 // The list of open file handles and the kind registry.
+#include "engine/guard.h"
 #include "engine/kinds.h"
 #include "base/release_observer.h"
 #include "engine/slide.h"
@@ -30,6 +31,12 @@ ResultCode kindMismatch(uint32_t fileType) {
     case VeskFileFpt: return VeskErrNotFptFile;
     case VeskFileFormat: return VeskErrNotFormatFile;
     default: return VeskErrInternal;
+  }
+}
+
+void noteOutOfMemory() noexcept {
+  for (FileInfo* f = g_head; f != nullptr; f = f->next) {
+    if (f->modifiable) f->outOfMemory = true;
   }
 }
 

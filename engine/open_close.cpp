@@ -31,6 +31,18 @@ void discard(FileInfo*& info) {
   releaseHandle(info);
 }
 
+// Runs the rest of an open on a new handle: an exception (memory ran out)
+// releases the handle, and drops what it had begun to write, on its way out.
+template <class Body>
+ResultCode onNewHandle(FileInfo* info, Body body) {
+  try {
+    return body();
+  } catch (...) {
+    discard(info);
+    throw;
+  }
+}
+
 }  // namespace
 
 bool standardFilePermission(const std::string& path) {
@@ -51,9 +63,11 @@ ResultCode openForReading(const char* path, uint32_t fileType, bool checkCrc, bo
   FileInfo* info = nullptr;
   ResultCode rc = allocateHandle(fileType, &info);
   info->stream = std::move(stream);
-  info->path = path;
-  if (fileType == VeskFileCatalog && !catalogAllowed) rc = VeskErrFileType;
-  if (rc == VeskOk) rc = openKind(*info, checkCrc);
+  rc = onNewHandle(info, [&] {
+    info->path = path;
+    if (fileType == VeskFileCatalog && !catalogAllowed) rc = VeskErrFileType;
+    return rc == VeskOk ? openKind(*info, checkCrc) : rc;
+  });
   if (rc != VeskOk) {
     discard(info);
     return rc;
@@ -126,34 +140,42 @@ ResultCode openForEditing(const char* path, uint32_t fileType, uint8_t createFor
   const bool permitted = standardFilePermission(path);
   FileInfo* info = nullptr;
   ResultCode rc = allocateHandle(fileType, &info);
-  info->path = path;
-  if (rc == VeskOk) {
-    // Only a file that is not there is created: an existing file is never
-    // replaced by a new one, even when it cannot be read.
-    if (!platform::env().exists(path)) {
-      rc = startNewFile(*info, createFormat);
-      if (permitted) info->user = false;
-      // Created meanwhile by a writer that finished before we took the lock.
-      if (rc == VeskErrNewFile && platform::env().exists(path)) rc = VeskErrNotModifiable;
-    } else {
-      rc = startEdit(*info, permitted);
+  return onNewHandle(info, [&] {
+    info->path = path;
+    if (rc == VeskOk) {
+      // Only a file that is not there is created: an existing file is never
+      // replaced by a new one, even when it cannot be read.
+      if (!platform::env().exists(path)) {
+        rc = startNewFile(*info, createFormat);
+        if (permitted) info->user = false;
+        // Created meanwhile by a writer that finished before we took the lock.
+        if (rc == VeskErrNewFile && platform::env().exists(path)) rc = VeskErrNotModifiable;
+      } else {
+        rc = startEdit(*info, permitted);
+      }
     }
-  }
-  return finishEditOpen(info, rc, out);
+    return finishEditOpen(info, rc, out);
+  });
 }
 
 ResultCode openForReplacing(const char* path, uint32_t fileType, uint8_t format, bool standard, FileInfo** out) {
   FileInfo* info = nullptr;
   ResultCode rc = allocateHandle(fileType, &info);
-  info->path = path;
-  if (rc == VeskOk) rc = startNewFile(*info, format);
-  if (standard) info->user = false;
-  return finishEditOpen(info, rc, out);
+  return onNewHandle(info, [&] {
+    info->path = path;
+    if (rc == VeskOk) rc = startNewFile(*info, format);
+    if (standard) info->user = false;
+    return finishEditOpen(info, rc, out);
+  });
 }
 
 void abandonHandle(FileInfo* info) { discard(info); }
 
 ResultCode closeHandle(FileInfo* info) {
+  if (info->outOfMemory) {
+    discard(info);
+    return VeskErrSystem;
+  }
   ResultCode rc = VeskOk;
   try {
     const KindOps* ops = kindOps(info->fileType);

@@ -38,14 +38,20 @@ std::unique_ptr<ReplacingFile> ReplacingFile::begin(const std::string& path, std
     if (original) original->close();
     return nullptr;
   }
-  return std::unique_ptr<ReplacingFile>(
-      new ReplacingFile(std::move(target), std::move(shadow), std::move(original), std::move(replacement)));
+  try {
+    return std::unique_ptr<ReplacingFile>(new ReplacingFile(target, shadow, std::move(original), std::move(replacement)));
+  } catch (...) {
+    // Out of memory: the file just made must not stay behind.
+    platform::env().remove(shadow);
+    throw;
+  }
 }
 
 ReplacingFile::ReplacingFile(std::string target, std::string shadow, std::unique_ptr<platform::File> original,
                              std::unique_ptr<platform::File> replacement)
     : target_(std::move(target)),
       shadow_(std::move(shadow)),
+      directory_(directoryOf(target_)),
       original_(std::move(original)),
       replacement_(std::move(replacement)),
       copied_(original_ == nullptr) {}
@@ -89,7 +95,7 @@ bool ReplacingFile::close() {
     return false;
   }
   // The rename is what commits; the lock is released only after it.
-  const bool durable = env.syncDirectory(directoryOf(target_));
+  const bool durable = env.syncDirectory(directory_);
   replacement_->close();
   replacement_.reset();
   if (original_) original_->close();

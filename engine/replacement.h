@@ -64,6 +64,7 @@ class ReplacingFile final : public platform::File {
 
   std::string target_;
   std::string shadow_;
+  std::string directory_;  // of the target, made before anything can fail late
   std::unique_ptr<platform::File> original_;
   std::unique_ptr<platform::File> replacement_;
   bool copied_;

@@ -114,6 +114,18 @@ bool stillNamed(int fd, const std::string& path) {
   return ::fstat(fd, &byFd) == 0 && ::stat(path.c_str(), &byName) == 0 && sameFile(byFd, byName);
 }
 
+// The File for a descriptor; if even that cannot be allocated the descriptor
+// is closed (and a file made for the caller, when named, removed again).
+std::unique_ptr<File> own(int fd, const std::string& madeHere) {
+  try {
+    return std::make_unique<PosixFile>(fd);
+  } catch (...) {
+    ::close(fd);
+    if (!madeHere.empty()) ::unlink(madeHere.c_str());
+    throw;
+  }
+}
+
 OpenError classify(int err) {
   switch (err) {
     case ENOENT:
@@ -191,12 +203,7 @@ class PosixEnv final : public Env {
         return nullptr;
       }
     }
-    try {
-      return std::make_unique<PosixFile>(fd);
-    } catch (...) {
-      ::close(fd);  // out of memory: the descriptor and its lock go with it
-      throw;
-    }
+    return own(fd, std::string());
   }
 
   bool exists(const std::string& path) override {
@@ -394,7 +401,7 @@ class PosixEnv final : public Env {
           return nullptr;
         }
       }
-      return std::make_unique<PosixFile>(fd);
+      return own(fd, path);
     }
     *why = OpenError::Locked;
     return nullptr;
