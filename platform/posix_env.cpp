@@ -305,10 +305,7 @@ class PosixEnv final : public Env {
     bool existed = ::stat(path.c_str(), &old) == 0;
     if (existed) {
       if (!S_ISREG(old.st_mode)) return false;
-      if (char* real = ::realpath(path.c_str(), nullptr)) {
-        target = real;
-        std::free(real);
-      }
+      target = resolvePath(path);
     }
     std::string dir = ".";
     size_t cut = target.find_last_of("/\\");
@@ -337,11 +334,8 @@ class PosixEnv final : public Env {
   }
 
   std::string resolvePath(const std::string& path) override {
-    char* real = ::realpath(path.c_str(), nullptr);
-    if (real == nullptr) return path;
-    std::string out = real;
-    std::free(real);
-    return out;
+    std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
+    return real ? std::string(real.get()) : path;
   }
 
   std::unique_ptr<File> openReplacement(const std::string& path, const std::string& likeFile,

@@ -70,8 +70,13 @@ TEST_P(AllocSweep, RunningOutOfMemoryNeverDamagesAFile) {
   ASSERT_EQ(runFailing(s, 0, &calls), VeskOk);
   const Snapshot after = snapshot(dir.path());
   const std::string name = s.name;
-  // Every allocation of the small scenarios; a sample of the larger ones.
-  const uint64_t step = calls > 3000 ? calls / 1500 : 1;
+  // Every allocation; under the sanitizers, which make each run slow, an
+  // even sample of them.
+#if defined(__SANITIZE_ADDRESS__)
+  const uint64_t step = calls > 300 ? calls / 300 : 1;
+#else
+  const uint64_t step = 1;
+#endif
   for (uint64_t n = 1; n <= calls; n += step) {
     SCOPED_TRACE(name + ", allocation #" + std::to_string(n) + " of " + std::to_string(calls));
     restore(dir.path(), before);
