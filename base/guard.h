@@ -17,8 +17,11 @@ namespace vesk {
 inline std::atomic<uint64_t> g_memoryExhaustions{0};
 inline uint64_t memoryExhaustions() noexcept { return g_memoryExhaustions.load(std::memory_order_relaxed); }
 
-// Marks every handle open for editing: a call ran out of memory while it was
-// open, so what it holds may be half changed and its close drops the edit.
+// What the guard does when a call ran out of memory, besides answering
+// VeskErrSystem: the engine marks every handle open for editing, since what
+// it holds may be half changed, so that its close drops the edit.
+using OutOfMemoryHook = void (*)() noexcept;
+void setOutOfMemoryHook(OutOfMemoryHook hook) noexcept;
 void noteOutOfMemory() noexcept;
 
 template <class F>

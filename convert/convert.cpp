@@ -8,7 +8,7 @@
 #include <string>
 
 #include "convert/copiers.h"
-#include "engine/guard.h"
+#include "base/guard.h"
 #include "engine/open_close.h"
 #include "platform/env.h"
 

@@ -12,7 +12,7 @@
 
 #include "convert/copiers.h"
 #include "convert/handles.h"
-#include "engine/result.h"
+#include "base/result.h"
 
 namespace vesk::convert {
 namespace {

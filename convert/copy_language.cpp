@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "convert/copiers.h"
-#include "engine/result.h"
+#include "base/result.h"
 
 namespace vesk::convert {
 

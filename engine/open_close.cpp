@@ -186,9 +186,9 @@ ResultCode closeHandle(FileInfo* info) {
     discard(info);
     throw;
   }
-  if (rc != VeskOk || !info->stream->wrote()) {
-    // A failed close keeps the file as it was; an edit that changed nothing
-    // leaves it byte for byte.
+  // A failed close keeps the file as it was; an edit that changed nothing
+  // leaves it byte for byte.
+  if (rc != VeskOk || (info->stream->writable() && !info->stream->wrote())) {
     discard(info);
     return rc;
   }
