@@ -33,16 +33,7 @@ Workspace& workspace() { return vesk::fuzz::workspace("convertfuzz", "res"); }
 
 std::string outputPath() { return workspace().dir + "/standard.output"; }
 
-std::string readFile(const std::string& path) {
-  std::string out;
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return out;
-  char buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-  std::fclose(f);
-  return out;
-}
+std::string readFile(const std::string& path) { return vesk::fuzz::readWholeFile(path); }
 
 size_t entriesIn(const std::string& dir) {
   size_t n = 0;

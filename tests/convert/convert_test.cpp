@@ -15,14 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The names in a directory, sorted.
-std::vector<std::string> listing(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 class Convert : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -167,7 +159,7 @@ TEST_F(Convert, RefusedInputsChangeNothing) {
   std::string damaged = readFileBytes(in);
   damaged[damaged.size() - 2] ^= 1;
   writeFileBytes(dir.file("damaged"), damaged);
-  const auto before = listing(dir.path());
+  const auto before = fileNames(dir.path());
   struct Case {
     std::string path;
     uint32_t version;
@@ -188,7 +180,7 @@ TEST_F(Convert, RefusedInputsChangeNothing) {
   EXPECT_EQ(VeskConvertFile(nullptr, out.c_str(), 0, 1), VeskErrParameter);
   EXPECT_EQ(VeskPurgeFile(in.c_str(), nullptr, 1), VeskErrParameter);
   EXPECT_EQ(readFileBytes(out), "old output");
-  EXPECT_EQ(listing(dir.path()), before);
+  EXPECT_EQ(fileNames(dir.path()), before);
 }
 
 // A standard file stays one only for a super user converting a file named
@@ -200,10 +192,10 @@ TEST_F(Convert, StandardFilesNeedTheSuperUser) {
   const std::string standard = dir.file("standard.fpt");
   ASSERT_EQ(makeSource(standard, VeskFileFpt, true), VeskOk);
   env.clearEnvValue("VESKAP32_REGISTRY");
-  const auto before = listing(dir.path());
+  const auto before = fileNames(dir.path());
   EXPECT_EQ(VeskConvertFile(standard.c_str(), out.c_str(), 3, 1), VeskErrParameter);
   EXPECT_EQ(VeskPurgeFile(standard.c_str(), standard.c_str(), 1), VeskErrParameter);
-  EXPECT_EQ(listing(dir.path()), before);
+  EXPECT_EQ(fileNames(dir.path()), before);
   superUser();
   for (uint32_t format : {3u, 1u, 4u}) {
     ASSERT_EQ(VeskConvertFile(standard.c_str(), out.c_str(), format, 1), VeskOk) << format;
@@ -241,8 +233,8 @@ TEST_F(Convert, OutputReplacesItsPath) {
   ASSERT_EQ(VeskConvertFile(in.c_str(), link.c_str(), 3, 1), VeskOk);
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_EQ(dumpFile(other, VeskFileLanguage, 1), expected);
-  EXPECT_EQ(listing(dir.path()), std::vector<std::string>({"in.deu", "link.deu", "out.deu"}));
-  EXPECT_EQ(listing(keys.path()), std::vector<std::string>({"target.deu"}));
+  EXPECT_EQ(fileNames(dir.path()), std::vector<std::string>({"in.deu", "link.deu", "out.deu"}));
+  EXPECT_EQ(fileNames(keys.path()), std::vector<std::string>({"target.deu"}));
 }
 
 }  // namespace

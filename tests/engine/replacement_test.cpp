@@ -16,13 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> listing(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 std::vector<std::string> texts(const std::string& tag, int n) {
   std::vector<std::string> out;
   for (int i = 0; i < n; ++i) out.push_back(tag + " " + std::to_string(i) + std::string(300, '.'));
@@ -74,10 +67,10 @@ TEST_F(Replacement, LeftoverOfACrashIsNeverTheFile) {
   // The next writer takes it over and removes it: a refused edit too.
   ASSERT_EQ(VeskEditFile(path.c_str(), VeskFileLanguage, &f), VeskOk);
   EXPECT_EQ(VeskCloseFile(f), VeskErrIncomplete);
-  EXPECT_EQ(listing(dir.path()), std::vector<std::string>({"f.deu"}));
+  EXPECT_EQ(fileNames(dir.path()), std::vector<std::string>({"f.deu"}));
   writeFileBytes(leftover, "x");
   ASSERT_EQ(rewrite(path, "new", 5), VeskOk);
-  EXPECT_EQ(listing(dir.path()), std::vector<std::string>({"f.deu"}));
+  EXPECT_EQ(fileNames(dir.path()), std::vector<std::string>({"f.deu"}));
 }
 
 TEST_F(Replacement, NewFileAppearsWhenComplete) {
@@ -88,11 +81,11 @@ TEST_F(Replacement, NewFileAppearsWhenComplete) {
   FileInfo* second = nullptr;
   EXPECT_EQ(VeskEditFileVer(path.c_str(), VeskFileLanguage, 3, &second), VeskErrNotModifiable);
   EXPECT_EQ(VeskCloseFile(f), VeskErrIncomplete);  // no header texts yet
-  EXPECT_EQ(listing(dir.path()), std::vector<std::string>());
+  EXPECT_EQ(fileNames(dir.path()), std::vector<std::string>());
   ASSERT_EQ(VeskEditFileVer(path.c_str(), VeskFileLanguage, 3, &f), VeskErrNewFile);
   ASSERT_EQ(prepareNewLangFile(f), VeskOk);
   ASSERT_EQ(VeskCloseFile(f), VeskOk);
-  EXPECT_EQ(listing(dir.path()), std::vector<std::string>({"f.deu"}));
+  EXPECT_EQ(fileNames(dir.path()), std::vector<std::string>({"f.deu"}));
 }
 
 TEST_F(Replacement, EditKeepsPermissionsAndTheLink) {
@@ -110,8 +103,8 @@ TEST_F(Replacement, EditKeepsPermissionsAndTheLink) {
   ASSERT_EQ(VeskOpenFile(target.c_str(), VeskFileLanguage, 0, 1, &f), VeskOk);
   EXPECT_EQ(readString(f, 3), texts("new", 3)[2]);
   VeskCloseFile(f);
-  EXPECT_EQ(listing(dir.path()), std::vector<std::string>({"link.deu"}));
-  EXPECT_EQ(listing(elsewhere.path()), std::vector<std::string>({"real.deu"}));
+  EXPECT_EQ(fileNames(dir.path()), std::vector<std::string>({"link.deu"}));
+  EXPECT_EQ(fileNames(elsewhere.path()), std::vector<std::string>({"real.deu"}));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace vesk::test {
 
@@ -31,6 +32,9 @@ class TempDir {
 // the other one (which the library keeps as it is given).
 inline const std::string kSep(1, TempDir::kSeparator);
 inline const std::string kOtherSep(1, TempDir::kSeparator == '/' ? '\\' : '/');
+
+// The names in a directory (hidden ones too), sorted.
+std::vector<std::string> fileNames(const std::string& dir);
 
 // Whole-file helpers for byte-level checks.
 std::string readFileBytes(const std::string& path);
