@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "convert/copiers.h"
 #include "base/guard.h"
+#include "convert/copiers.h"
 #include "engine/open_close.h"
 #include "platform/env.h"
 

@@ -10,9 +10,9 @@
 #include <cstdio>
 #include <map>
 
+#include "base/result.h"
 #include "convert/copiers.h"
 #include "convert/handles.h"
-#include "base/result.h"
 
 namespace vesk::convert {
 namespace {

@@ -3,8 +3,8 @@
 // placeholder text elsewhere, so that the numbering never shifts.
 #include <vector>
 
-#include "convert/copiers.h"
 #include "base/result.h"
+#include "convert/copiers.h"
 
 namespace vesk::convert {
 

@@ -6,9 +6,9 @@
 // into lower formats.
 #include <vector>
 
+#include "base/result.h"
 #include "convert/copiers.h"
 #include "convert/handles.h"
-#include "base/result.h"
 
 namespace vesk::convert {
 namespace {

@@ -83,12 +83,9 @@ void check(ResultCode rc, const std::string& input, const std::string& inputByte
 
 // ---------------------------------------------------------------- seeds
 
-const uint8_t kRefId[8] = {0x90, 0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06};
-
+// The records of a seed of `kind`, some of them marked for removal.
 ResultCode fillSeed(FileInfo* f, uint32_t kind) {
-  ResultCode rc = VeskSetFileHdrInfo(f, "Seeder", nullptr, nullptr, "http://example.invalid", 0, 0, 0, 0);
-  if (rc == VeskOk) rc = VeskSetFileVersion(f, 1, 0, 3, kRefId);
-  if (rc != VeskOk) return rc;
+  ResultCode rc = VeskOk;
   if (kind == VeskFileLanguage) {
     rc = VeskSetLangFileInfo(f, 0x656E7500);
     if (rc == VeskOk) rc = VeskSetASCIIResource(f, 0, 1, "one", nullptr);
@@ -118,27 +115,34 @@ ResultCode fillSeed(FileInfo* f, uint32_t kind) {
   return rc;
 }
 
+struct Seed {
+  const char* name;
+  uint32_t kind;
+  uint32_t format;
+};
+
+// One seed of every kind in every format.
 void writeSeeds(const char* dir) {
-  for (uint32_t kind = VeskFileLanguage; kind <= VeskFileFpt; ++kind) {
-    uint8_t low = 0, high = 0;
-    VeskSupportedFormats(kind, &low, &high);
-    for (uint8_t format = low; format <= high; ++format) {
-      const std::string path = std::string(dir) + "/seed-" + std::to_string(kind) + "-" + std::to_string(format);
-      std::remove(path.c_str());
-      FileInfo* f = nullptr;
-      if (VeskEditFileVer(path.c_str(), kind, format, &f) != VeskErrNewFile) continue;
-      const ResultCode rc = fillSeed(f, kind);
-      if (VeskCloseFile(f) != VeskOk || rc != VeskOk) std::remove(path.c_str());
-    }
-  }
+  static const Seed kSeeds[] = {{"lang-1", VeskFileLanguage, 1}, {"lang-2", VeskFileLanguage, 2},
+                                {"lang-3", VeskFileLanguage, 3}, {"type-2", VeskFileType, 2},
+                                {"type-3", VeskFileType, 3},     {"type-4", VeskFileType, 4},
+                                {"type-5", VeskFileType, 5},     {"fpt-1", VeskFileFpt, 1},
+                                {"fpt-2", VeskFileFpt, 2},       {"fpt-3", VeskFileFpt, 3},
+                                {"fpt-4", VeskFileFpt, 4}};
+  vesk::fuzz::writeSeedFiles("convert_fuzz", dir, kSeeds, [](const std::string& path, const Seed& s) {
+    FileInfo* f = nullptr;
+    ResultCode rc = vesk::fuzz::beginSeedFile(path, s.kind, s.format, 3, &f);
+    if (rc == VeskOk) rc = fillSeed(f, s.kind);
+    const ResultCode closed = f != nullptr ? VeskCloseFile(f) : VeskErrSystem;
+    return rc == VeskOk && closed == VeskOk;
+  });
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   workspace();
-  const char* seeds = std::getenv("VESK_WRITE_SEEDS");
-  if (seeds != nullptr && seeds[0] != '\0') writeSeeds(seeds);
+  if (const char* seeds = vesk::fuzz::seedDirectory()) writeSeeds(seeds);
   return 0;
 }
 

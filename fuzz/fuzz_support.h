@@ -41,17 +41,6 @@ inline bool writeInputFile(const std::string& path, const void* data, size_t siz
   return std::fclose(f) == 0 && ok;
 }
 
-inline std::string readWholeFile(const std::string& path) {
-  std::string out;
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return out;
-  char buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-  std::fclose(f);
-  return out;
-}
-
 namespace detail {
 inline Workspace*& current() {
   static Workspace* work = nullptr;
