@@ -17,20 +17,12 @@ namespace vesk {
 inline std::atomic<uint64_t> g_memoryExhaustions{0};
 inline uint64_t memoryExhaustions() noexcept { return g_memoryExhaustions.load(std::memory_order_relaxed); }
 
-// What the guard does when a call ran out of memory, besides answering
-// VeskErrSystem: the engine marks every handle open for editing, since what
-// it holds may be half changed, so that its close drops the edit.
-using OutOfMemoryHook = void (*)() noexcept;
-void setOutOfMemoryHook(OutOfMemoryHook hook) noexcept;
-void noteOutOfMemory() noexcept;
-
 template <class F>
 ResultCode guarded(F&& body) noexcept {
   try {
     return body();
   } catch (const std::bad_alloc&) {
     g_memoryExhaustions.fetch_add(1, std::memory_order_relaxed);
-    noteOutOfMemory();
     return VeskErrSystem;
   } catch (...) {
     return VeskErrInternal;

@@ -88,9 +88,6 @@ struct FileInfo {
   bool headerDirty = false;
   bool dataDirty = false;
   bool emptyEntriesEnabled = false;
-  // A call ran out of memory while this handle was open for editing: the
-  // close drops the edit (see base/guard.h).
-  bool outOfMemory = false;
 
   std::string path;  // as given to the call that opened it
 

@@ -1,5 +1,4 @@
 // The list of open file handles and the kind registry.
-#include "base/guard.h"
 #include "engine/kinds.h"
 #include "base/release_observer.h"
 #include "engine/slide.h"
@@ -33,19 +32,6 @@ ResultCode kindMismatch(uint32_t fileType) {
     default: return VeskErrInternal;
   }
 }
-
-namespace {
-
-// A call ran out of memory: every edit open now may hold a half change.
-void markEditsOutOfMemory() noexcept {
-  for (FileInfo* f = g_head; f != nullptr; f = f->next) {
-    if (f->modifiable) f->outOfMemory = true;
-  }
-}
-
-const bool g_hookSet = (setOutOfMemoryHook(&markEditsOutOfMemory), true);
-
-}  // namespace
 
 ResultCode allocateHandle(uint32_t fileType, FileInfo** out) {
   auto info = std::make_unique<FileInfo>();

@@ -31,18 +31,6 @@ void discard(FileInfo*& info) {
   releaseHandle(info);
 }
 
-// Runs the rest of an open on a new handle: an exception (memory ran out)
-// releases the handle, and drops what it had begun to write, on its way out.
-template <class Body>
-ResultCode onNewHandle(FileInfo* info, Body body) {
-  try {
-    return body();
-  } catch (...) {
-    discard(info);
-    throw;
-  }
-}
-
 }  // namespace
 
 bool standardFilePermission(const std::string& path) {
@@ -63,10 +51,13 @@ ResultCode openForReading(const char* path, uint32_t fileType, bool checkCrc, bo
   FileInfo* info = nullptr;
   ResultCode rc = allocateHandle(fileType, &info);
   info->stream = std::move(stream);
-  rc = onNewHandle(info, [&] {
+  // The handle is on the list now: whatever fails below, running out of
+  // memory included, releases it again.
+  rc = guarded([&]() -> ResultCode {
     info->path = path;
-    if (fileType == VeskFileCatalog && !catalogAllowed) rc = VeskErrFileType;
-    return rc == VeskOk ? openKind(*info, checkCrc) : rc;
+    if (fileType == VeskFileCatalog && !catalogAllowed) return VeskErrFileType;
+    VESK_TRY(rc);
+    return openKind(*info, checkCrc);
   });
   if (rc != VeskOk) {
     discard(info);
@@ -115,14 +106,17 @@ ResultCode startEdit(FileInfo& info, bool permitted) {
   return VeskOk;
 }
 
-// The common end of the editing opens: the kind's step after an edit open,
-// and on failure nothing left behind.
+// The kind's step after an edit open (language files build their duplicate
+// table there), inside the open's guard.
+ResultCode afterEditOpen(FileInfo& info, ResultCode rc) {
+  const KindOps* ops = kindOps(info.fileType);
+  if ((rc != VeskOk && rc != VeskErrNewFile) || ops == nullptr || ops->afterEditOpen == nullptr) return rc;
+  const ResultCode after = ops->afterEditOpen(info);
+  return after != VeskOk ? after : rc;
+}
+
+// The common end of the editing opens: on failure nothing is left behind.
 ResultCode finishEditOpen(FileInfo* info, ResultCode rc, FileInfo** out) {
-  const KindOps* ops = kindOps(info->fileType);
-  if ((rc == VeskOk || rc == VeskErrNewFile) && ops != nullptr && ops->afterEditOpen != nullptr) {
-    const ResultCode after = ops->afterEditOpen(*info);
-    if (after != VeskOk) rc = after;
-  }
   if (rc != VeskOk && rc != VeskErrNewFile) {
     discard(info);
     return rc;
@@ -140,61 +134,53 @@ ResultCode openForEditing(const char* path, uint32_t fileType, uint8_t createFor
   const bool permitted = standardFilePermission(path);
   FileInfo* info = nullptr;
   ResultCode rc = allocateHandle(fileType, &info);
-  return onNewHandle(info, [&] {
+  // The handle is on the list now: whatever fails below, running out of
+  // memory included, releases it again and drops what it had begun.
+  rc = guarded([&]() -> ResultCode {
     info->path = path;
-    if (rc == VeskOk) {
-      // Only a file that is not there is created: an existing file is never
-      // replaced by a new one, even when it cannot be read.
-      if (!platform::env().exists(path)) {
-        rc = startNewFile(*info, createFormat);
-        if (permitted) info->user = false;
-        // Created meanwhile by a writer that finished before we took the lock.
-        if (rc == VeskErrNewFile && platform::env().exists(path)) rc = VeskErrNotModifiable;
-      } else {
-        rc = startEdit(*info, permitted);
-      }
-    }
-    return finishEditOpen(info, rc, out);
+    VESK_TRY(rc);
+    // Only a file that is not there is created: an existing file is never
+    // replaced by a new one, even when it cannot be read.
+    if (platform::env().exists(path)) return afterEditOpen(*info, startEdit(*info, permitted));
+    const ResultCode made = startNewFile(*info, createFormat);
+    if (permitted) info->user = false;
+    // Created meanwhile by a writer that finished before we took the lock.
+    if (made == VeskErrNewFile && platform::env().exists(path)) return VeskErrNotModifiable;
+    return afterEditOpen(*info, made);
   });
+  return finishEditOpen(info, rc, out);
 }
 
 ResultCode openForReplacing(const char* path, uint32_t fileType, uint8_t format, bool standard, FileInfo** out) {
   FileInfo* info = nullptr;
   ResultCode rc = allocateHandle(fileType, &info);
-  return onNewHandle(info, [&] {
+  rc = guarded([&]() -> ResultCode {
     info->path = path;
-    if (rc == VeskOk) rc = startNewFile(*info, format);
+    VESK_TRY(rc);
+    const ResultCode made = startNewFile(*info, format);
     if (standard) info->user = false;
-    return finishEditOpen(info, rc, out);
+    return afterEditOpen(*info, made);
   });
+  return finishEditOpen(info, rc, out);
 }
 
 void abandonHandle(FileInfo* info) { discard(info); }
 
 ResultCode closeHandle(FileInfo* info) {
-  if (info->outOfMemory) {
-    discard(info);
-    return VeskErrSystem;
-  }
-  ResultCode rc = VeskOk;
-  try {
+  // Whatever fails, running out of memory included, the handle is released
+  // and a failed close keeps the file as it was.
+  ResultCode rc = guarded([&] {
+    ResultCode r = VeskOk;
     const KindOps* ops = kindOps(info->fileType);
-    if (ops != nullptr && ops->preClose != nullptr) rc = ops->preClose(*info);
-    if (rc == VeskOk && info->headerDirty) rc = writeHeaderRegion(*info);
-    if (rc == VeskOk && info->dataDirty) rc = writeDataCrc(*info);
-  } catch (...) {
-    discard(info);
-    throw;
-  }
-  // A failed close keeps the file as it was; an edit that changed nothing
-  // leaves it byte for byte.
-  if (rc != VeskOk || (info->stream->writable() && !info->stream->wrote())) {
-    discard(info);
-    return rc;
-  }
-  if (!info->stream->close(0)) rc = VeskErrSystem;
-  info->stream.reset();
-  releaseHandle(info);
+    if (ops != nullptr && ops->preClose != nullptr) r = ops->preClose(*info);
+    if (r == VeskOk && info->headerDirty) r = writeHeaderRegion(*info);
+    if (r == VeskOk && info->dataDirty) r = writeDataCrc(*info);
+    return r;
+  });
+  // An edit that changed nothing leaves the file byte for byte.
+  const bool unchanged = info->stream->writable() && !info->stream->wrote();
+  if (rc == VeskOk && !unchanged) rc = guarded([&] { return info->stream->close(0) ? VeskOk : VeskErrSystem; });
+  discard(info);  // after a close, nothing is left to drop
   return rc;
 }
 
@@ -246,14 +232,16 @@ extern "C" ResultCode VESKAPI VeskCloseFile(FileInfo* pInfo) {
 }
 
 extern "C" ResultCode VESKAPI VeskSupportedFormats(uint32_t fileType, uint8_t* pMajFmtLow, uint8_t* pMajFmtHigh) {
-  const KindFacts* facts = kindFacts(fileType);
-  if (pMajFmtLow) *pMajFmtLow = facts ? facts->lowestFmt : 0;
-  if (pMajFmtHigh) *pMajFmtHigh = facts ? facts->highestFmt : 0;
-  return facts ? VeskOk : VeskErrParameter;
+  VESK_GUARDED(
+      const KindFacts* facts = kindFacts(fileType);
+      if (pMajFmtLow) *pMajFmtLow = facts ? facts->lowestFmt : 0;
+      if (pMajFmtHigh) *pMajFmtHigh = facts ? facts->highestFmt : 0;
+      return facts ? VeskOk : VeskErrParameter;);
 }
 
 extern "C" ResultCode VESKAPI VeskEnableEmptyEntries(FileInfo* pInfo) {
-  VESK_TRY(validateHandle(pInfo, 0));
-  pInfo->emptyEntriesEnabled = true;
-  return VeskOk;
+  VESK_GUARDED(
+      VESK_TRY(validateHandle(pInfo, 0));
+      pInfo->emptyEntriesEnabled = true;
+      return VeskOk;);
 }

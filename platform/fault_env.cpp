@@ -244,7 +244,12 @@ std::unique_ptr<File> FaultEnv::openReplacement(const std::string& path, const s
   }
   auto inner = base_->openReplacement(path, likeFile, why);
   if (!inner) return nullptr;
-  return std::make_unique<FaultFile>(std::move(inner), state_);
+  try {
+    return std::make_unique<FaultFile>(std::move(inner), state_);
+  } catch (...) {
+    base_->remove(path);  // out of memory: the file just made goes again
+    throw;
+  }
 }
 
 bool FaultEnv::syncDirectory(const std::string& directory) {

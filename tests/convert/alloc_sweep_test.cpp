@@ -1,63 +1,42 @@
-// Fails every allocation the writers make, one at a time: a conversion, a
-// purge, an edit session or a catalog refresh in which memory ran out
-// reports it, leaves every file as it was and nothing beside them, and the
-// next writer succeeds.
+// Fails every allocation the writers make, one at a time. A conversion or a
+// purge that runs out of memory reports it and leaves every file as it was;
+// an edit session or a catalog refresh in which a call ran out of memory
+// leaves files that open with good checksums (the failed call changed
+// nothing, the close kept the rest); nothing is left beside the files, and
+// the next writer succeeds.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
-
+#include "platform/fault_env.h"
 #include "tests/convert/scenarios.h"
-
-namespace {
-
-// The allocation counter: armed only around the scenario's run.
-bool gArmed = false;
-uint64_t gCount = 0;
-uint64_t gFailAt = 0;
-
-void* allocate(size_t n) {
-  if (gArmed && ++gCount == gFailAt) throw std::bad_alloc();
-  if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
-  throw std::bad_alloc();
-}
-
-}  // namespace
-
-void* operator new(size_t n) { return allocate(n); }
-void* operator new[](size_t n) { return allocate(n); }
-void* operator new(size_t n, const std::nothrow_t&) noexcept {
-  try {
-    return allocate(n);
-  } catch (...) {
-    return nullptr;
-  }
-}
-void* operator new[](size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+#include "tests/support/failing_new.h"
 
 namespace vesk::test {
 namespace {
 
-// Runs the scenario with the n-th allocation failing (0: none); returns the
-// result and how many allocations it made.
-ResultCode runFailing(const Scenario& s, uint64_t n, uint64_t* made) {
-  gCount = 0;
-  gFailAt = n;
-  gArmed = true;
-  const ResultCode rc = s.run();
-  gArmed = false;
-  *made = gCount;
-  return rc;
+// Whether a file the scenario wrote opens with its CRCs checked.
+bool opensCleanly(const std::string& dir, const std::string& name) {
+  FileInfo* f = nullptr;
+  if (name == "VESK.CAT") {
+    if (VeskOpenCatalog(dir.c_str(), 1, &f) != VeskOk) return false;
+    return VeskCloseCatalog(f) == VeskOk;
+  }
+  for (uint32_t kind : {VeskFileLanguage, VeskFileType, VeskFileFpt}) {
+    if (VeskOpenFile((dir + "/" + name).c_str(), kind, 0, 1, &f) == VeskOk) return VeskCloseFile(f) == VeskOk;
+  }
+  return false;
 }
 
 class AllocSweep : public ::testing::TestWithParam<size_t> {
  protected:
+  // A fixed clock, so that every run stamps the same time.
+  void SetUp() override {
+    env.setNow({2030, 1, 1, 12, 0, 0});
+    previous = platform::setEnvForTesting(&env);
+  }
+  void TearDown() override { platform::setEnvForTesting(previous); }
+
+  platform::FaultEnv env;
+  platform::Env* previous = nullptr;
   TempDir dir;
   ScenarioPaths paths;
 };
@@ -66,32 +45,39 @@ TEST_P(AllocSweep, RunningOutOfMemoryNeverDamagesAFile) {
   const Scenario s = scenarios(paths)[GetParam()];
   s.setUp(dir);
   const Snapshot before = snapshot(dir.path());
-  uint64_t calls = 0;
-  ASSERT_EQ(runFailing(s, 0, &calls), VeskOk);
+  ASSERT_EQ(s.run(), VeskOk);
   const Snapshot after = snapshot(dir.path());
   const std::string name = s.name;
-  // Every allocation; under the sanitizers, which make each run slow, an
-  // even sample of them.
+  const bool whole = name == "convert" || name == "purge";
+  // Every allocation; under the sanitizers, which make each run slow, every
+  // seventh.
 #if defined(__SANITIZE_ADDRESS__)
-  const uint64_t step = calls > 300 ? calls / 300 : 1;
+  const uint64_t stride = 7;
 #else
-  const uint64_t step = 1;
+  const uint64_t stride = 1;
 #endif
-  for (uint64_t n = 1; n <= calls; n += step) {
-    SCOPED_TRACE(name + ", allocation #" + std::to_string(n) + " of " + std::to_string(calls));
+  for (uint64_t n = 1;; n += stride) {
+    SCOPED_TRACE(name + ", allocation #" + std::to_string(n));
     restore(dir.path(), before);
-    uint64_t made = 0;
-    const ResultCode rc = runFailing(s, n, &made);
+    const ArmedResult r = withFailingAllocation(n, s.run);
+    if (!r.failed) break;  // past the last allocation
     const Snapshot now = snapshot(dir.path());
     EXPECT_EQ(now.size(), before.size()) << "something was left behind: " << summary(now);
-    if (rc == VeskOk) {
+    if (r.rc == VeskOk) {
       EXPECT_EQ(summary(now), summary(after));
-    } else {
-      EXPECT_EQ(rc, VeskErrSystem);
+    } else if (whole) {
+      EXPECT_EQ(r.rc, VeskErrSystem);
       EXPECT_EQ(summary(now), summary(before));
+    } else {
+      for (const auto& [file, bytes] : now) {
+        const auto old = before.find(file);
+        if (old == before.end() || bytes != old->second) {
+          EXPECT_TRUE(opensCleanly(dir.path(), file)) << file;
+        }
+      }
     }
     restore(dir.path(), before);
-    EXPECT_EQ(runFailing(s, 0, &made), VeskOk);
+    EXPECT_EQ(s.run(), VeskOk);
     if (::testing::Test::HasFailure()) return;
   }
 }
