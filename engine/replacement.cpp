@@ -90,16 +90,22 @@ bool ReplacingFile::close() {
     return true;
   }
   platform::Env& env = platform::env();
-  if (!replacement_->sync() || !env.rename(shadow_, target_)) {
+  if (!replacement_->sync()) {
     discard();
     return false;
   }
-  // The rename is what commits; the lock is released only after it.
+  // The original is let go first (some systems refuse to replace an open
+  // file); the replacement's lock still keeps every other writer out until
+  // the rename, which is what commits, has happened.
+  if (original_) original_->close();
+  original_.reset();
+  if (!env.rename(shadow_, target_)) {
+    discard();
+    return false;
+  }
   const bool durable = env.syncDirectory(directory_);
   replacement_->close();
   replacement_.reset();
-  if (original_) original_->close();
-  original_.reset();
   return durable;
 }
 

@@ -119,7 +119,7 @@ class WindowsFile final : public File {
     return ::CloseHandle(h) != 0;
   }
 
-  bool sync() { return h_ != INVALID_HANDLE_VALUE && ::FlushFileBuffers(h_); }
+  bool sync() override { return h_ != INVALID_HANDLE_VALUE && ::FlushFileBuffers(h_); }
 
  private:
   HANDLE h_;
@@ -204,6 +204,47 @@ class WindowsEnv final : public Env {
     }
     return std::make_unique<WindowsFile>(h, locked);
   }
+
+  // Links are left to the file system: the path is the file's own.
+  std::string resolvePath(const std::string& path) override { return path; }
+
+  // Created or taken over, locked as a writer's file is, and emptied;
+  // readers may share it. (Not given the hidden attribute: the file keeps
+  // its attributes when it is renamed into place.)
+  std::unique_ptr<File> openReplacement(const std::string& path, const std::string& /*likeFile*/,
+                                        OpenError* why) override {
+    OpenError ignored;
+    if (why == nullptr) why = &ignored;
+    *why = OpenError::None;
+    if (path.empty() || namesDevice(path)) {
+      *why = OpenError::Other;
+      return nullptr;
+    }
+    HANDLE h = ::CreateFileW(widen(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                             nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+      *why = classify(::GetLastError());
+      return nullptr;
+    }
+    OVERLAPPED at = {};
+    at.Offset = kLockOffsetLow;
+    at.OffsetHigh = kLockOffsetHigh;
+    if (!::LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+      *why = OpenError::Locked;
+      ::CloseHandle(h);
+      return nullptr;
+    }
+    if (!::SetEndOfFile(h)) {
+      *why = OpenError::Other;
+      ::UnlockFile(h, kLockOffsetLow, kLockOffsetHigh, 1, 0);
+      ::CloseHandle(h);
+      return nullptr;
+    }
+    return std::make_unique<WindowsFile>(h, true);
+  }
+
+  // The move itself is written through (see rename).
+  bool syncDirectory(const std::string& /*directory*/) override { return true; }
 
   bool exists(const std::string& path) override {
     return !namesDevice(path) && ::GetFileAttributesW(widen(path).c_str()) != INVALID_FILE_ATTRIBUTES;

@@ -188,6 +188,9 @@ TEST_F(Convert, RefusedInputsChangeNothing) {
 // FPT file with an empty slot converts to format 3 although standard files
 // refuse the inherit flag its placeholder answers.
 TEST_F(Convert, StandardFilesNeedTheSuperUser) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "the super-user key lives in the system registry there";
+#endif
   superUser();
   const std::string standard = dir.file("standard.fpt");
   ASSERT_EQ(makeSource(standard, VeskFileFpt, true), VeskOk);
@@ -213,6 +216,9 @@ TEST_F(Convert, StandardFilesNeedTheSuperUser) {
 // (keeping its permissions), the input itself, or the file behind a link;
 // nothing else is left in the directory.
 TEST_F(Convert, OutputReplacesItsPath) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "permission bits and symbolic links are POSIX's";
+#endif
   ASSERT_EQ(makeSource(in, VeskFileLanguage), VeskOk);
   const Dump expected = dumpFile(in, VeskFileLanguage, 1);
   writeFileBytes(out, "old output");

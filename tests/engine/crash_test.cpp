@@ -2,6 +2,9 @@
 // always opens with good checksums and holds one whole round of strings, and
 // what the killed writer left never stops the next one.
 #include <gtest/gtest.h>
+
+// Killing a child process is what this test does: POSIX only.
+#if !defined(_WIN32)
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -81,3 +84,5 @@ TEST(Crash, KilledWriterLeavesOneWholeRound) {
 
 }  // namespace
 }  // namespace vesk::test
+
+#endif  // !_WIN32

@@ -41,6 +41,9 @@ class Replacement : public ::testing::Test {
 };
 
 TEST_F(Replacement, ReaderKeepsTheFileItOpened) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "replacing a file a reader holds open is left to the Windows port";
+#endif
   ASSERT_EQ(makeLangFile(path, 3, texts("old", 40)), VeskOk);
   FileInfo* reader = nullptr;
   ASSERT_EQ(VeskOpenFile(path.c_str(), VeskFileLanguage, 0, 1, &reader), VeskOk);
@@ -89,6 +92,9 @@ TEST_F(Replacement, NewFileAppearsWhenComplete) {
 }
 
 TEST_F(Replacement, EditKeepsPermissionsAndTheLink) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "permission bits and symbolic links are POSIX's";
+#endif
   TempDir elsewhere;
   const std::string target = elsewhere.file("real.deu"), link = dir.file("link.deu");
   ASSERT_EQ(makeLangFile(target, 3, texts("old", 3)), VeskOk);
