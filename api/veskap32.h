@@ -162,15 +162,18 @@ VESK_EXPORT ResultCode VESKAPI VeskOpenFile(const char* path, uint32_t fileType,
 /**
  * Opens a file for editing, or creates it in the kind's oldest format when it does not exist (see
  * VeskEditFileVer to choose the format). An existing file needs a new version stamp (VeskSetFileVersion)
- * before it can be closed; a new one also its header texts and its kind information. Changes reach the disk
- * when VeskCloseFile succeeds; until then the file on disk is unchanged.
+ * before it can be closed; a new one also its header texts and its kind information. Changes go to a
+ * replacement file beside the file (".NAME.vesk-new") that VeskCloseFile renames over it: until a close
+ * succeeds the file on disk is unchanged, and a crash leaves it as it was. A new file appears at its path
+ * only when it is closed.
  *
  * @param[in] path zero-terminated path.
  * @param[in] fileType VeskFileLanguage, VeskFileType or VeskFileFpt.
  * @param[out] ppInfo receives the modifiable handle (required).
  * @return VeskOk (opened); VeskErrNewFile (created: a success, with a handle); VeskErrParameter (null
  *     argument, unsupported fileType, or a standard file of scope 0 without the super-user permission);
- *     VeskErrFileType (VeskFileCatalog); VeskErrNotModifiable (read-only file, or held by another writer);
+ *     VeskErrFileType (VeskFileCatalog); VeskErrNotModifiable (read-only file or directory, or held by
+ *     another writer);
  *     VeskErrCrc; the kind's mismatch code; VeskErrFormatVersion; VeskErrSystem.
  */
 VESK_EXPORT ResultCode VESKAPI VeskEditFile(const char* path, uint32_t fileType, FileInfo** ppInfo);
