@@ -38,13 +38,15 @@ std::string toCodePage(BSTR s) { return s == nullptr ? std::string() : toCodePag
 BSTR fromCodePage(std::string_view text) {
   BSTR out = allocUnfilled(text.size());
   if (out == nullptr) return nullptr;
-  // Widen every byte (a loop the compiler vectorizes), then mend the few
-  // that are not their own code point.
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  // Widen every byte (a loop the compiler vectorizes: the pointers are
+  // declared not to overlap, which 8-bit source bytes could otherwise be
+  // taken to do), then mend the few that are not their own code point.
+  const unsigned char* __restrict bytes = reinterpret_cast<const unsigned char*>(text.data());
+  OLECHAR* __restrict wide = out;
   const size_t n = text.size();
   unsigned char any = 0;
   for (size_t i = 0; i < n; ++i) {
-    out[i] = bytes[i];
+    wide[i] = bytes[i];
     any |= bytes[i];
   }
   if ((any & 0x80) != 0) {
