@@ -12,7 +12,8 @@
 //   store            200,000 distinct strings into a new format-3 file and
 //                    close with shareDup 0, and 200,000 strings of which a
 //                    third repeat earlier ones with shareDup 1, each against
-//                    fwrite of the file's bytes in record-sized chunks
+//                    fwrite of the file's bytes in record-sized chunks and
+//                    fsync (the library's close makes its file durable)
 //   random read      VeskGetResourceString at random indexes of that file
 //                    against pread of the same record bytes
 //   open heap        heap growth of a read-only handle on the 67 MB file

@@ -4,6 +4,8 @@
 // what any program producing or consuming those bytes has to do at least.
 #pragma once
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -49,7 +51,8 @@ inline std::vector<size_t> recordChunks(const std::vector<uint8_t>& b, unsigned 
   return chunks;
 }
 
-// Writes the bytes chunk by chunk with fwrite; false on a failure.
+// Writes the bytes chunk by chunk with fwrite and makes them durable, as the
+// library's close does (fsync of the file); false on a failure.
 inline bool writeInChunks(const std::string& path, const std::vector<uint8_t>& bytes,
                           const std::vector<size_t>& chunks) {
   FILE* f = std::fopen(path.c_str(), "wb");
@@ -60,6 +63,7 @@ inline bool writeInChunks(const std::string& path, const std::vector<uint8_t>& b
     ok = ok && std::fwrite(bytes.data() + at, 1, n, f) == n;
     at += n;
   }
+  ok = ok && std::fflush(f) == 0 && ::fsync(::fileno(f)) == 0;
   return std::fclose(f) == 0 && ok;
 }
 
