@@ -21,6 +21,24 @@
 
 namespace vesk::fuzz {
 
+// A fuzzer's input read as a script of bytes and big-endian words; once it
+// is spent every read gives 0, so a script never runs past its input.
+class ByteScript {
+ public:
+  ByteScript(const uint8_t* data, size_t size) : p_(data), end_(data + size) {}
+  bool done() const { return p_ == end_; }
+  uint8_t byte() { return p_ == end_ ? 0 : *p_++; }
+  int32_t word() {
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v = v << 8 | byte();
+    return static_cast<int32_t>(v);
+  }
+
+ private:
+  const uint8_t* p_;
+  const uint8_t* end_;
+};
+
 // The editing pass is skipped when the data block would end this far beyond
 // the input: every store would write into a hole far away, and the close
 // would checksum all of it.

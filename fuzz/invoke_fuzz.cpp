@@ -20,6 +20,7 @@
 #include "api/veskap32_automation.h"
 #include "automation/handle_table.h"
 #include "automation/text.h"
+#include "fuzz/fuzz_support.h"
 
 namespace {
 
@@ -55,16 +56,9 @@ Fixture& fixture() {
   return *f;
 }
 
-class Input {
+class Input : public vesk::fuzz::ByteScript {
  public:
-  Input(const uint8_t* data, size_t size) : p_(data), end_(data + size) {}
-  bool done() const { return p_ == end_; }
-  uint8_t byte() { return p_ == end_ ? 0 : *p_++; }
-  int32_t word() {
-    uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v = v << 8 | byte();
-    return static_cast<int32_t>(v);
-  }
+  using ByteScript::ByteScript;
   double real() {
     int64_t v = static_cast<uint32_t>(word());
     v = v << 32 | static_cast<uint32_t>(word());
@@ -73,10 +67,6 @@ class Input {
     __builtin_memcpy(&d, &v, sizeof d);
     return d;
   }
-
- private:
-  const uint8_t* p_;
-  const uint8_t* end_;
 };
 
 // Where by-reference arguments point; whatever the server leaves there is

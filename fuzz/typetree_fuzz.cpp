@@ -11,20 +11,14 @@
 #include <vector>
 
 #include "api/veskap32.h"
+#include "fuzz/fuzz_support.h"
 #include "fuzz/ref_catalog.h"
 
 namespace {
 
-class Script {
+class Script : public vesk::fuzz::ByteScript {
  public:
-  Script(const uint8_t* data, size_t size) : p_(data), end_(data + size) {}
-  bool done() const { return p_ == end_; }
-  uint8_t byte() { return p_ == end_ ? 0 : *p_++; }
-  int32_t word() {
-    uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v = v << 8 | byte();
-    return static_cast<int32_t>(v);
-  }
+  using ByteScript::ByteScript;
   // Small numbers most of the time, so that the protocol is followed often.
   uint32_t small() {
     const uint8_t b = byte();
@@ -36,10 +30,6 @@ class Script {
     for (uint8_t n = byte() % 6; n > 0; --n) s += kPieces[byte() % 13];
     return s;
   }
-
- private:
-  const uint8_t* p_;
-  const uint8_t* end_;
 };
 
 void check(ResultCode rc) {
