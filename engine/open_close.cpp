@@ -34,8 +34,7 @@ void discard(FileInfo*& info) {
 }  // namespace
 
 bool standardFilePermission(const std::string& path) {
-  const size_t cut = path.find_last_of("/\\");
-  const std::string base = cut == std::string::npos ? path : path.substr(cut + 1);
+  const std::string base = platform::baseNameOf(path);
   static const char kPrefix[] = "standard.";
   if (base.size() < 9) return false;
   for (size_t i = 0; i < 9; ++i) {

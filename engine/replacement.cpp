@@ -5,20 +5,10 @@
 #include "engine/crc.h"
 
 namespace vesk {
-namespace {
-
-std::string directoryOf(const std::string& path) {
-  const size_t cut = path.find_last_of("/\\");
-  if (cut == std::string::npos) return ".";
-  return path.substr(0, cut == 0 ? 1 : cut);
-}
-
-}  // namespace
 
 std::string replacementPathFor(const std::string& target) {
-  const size_t cut = target.find_last_of("/\\");
-  const std::string dir = cut == std::string::npos ? std::string() : target.substr(0, cut + 1);
-  std::string base = cut == std::string::npos ? target : target.substr(cut + 1);
+  std::string base = platform::baseNameOf(target);
+  const std::string dir = target.substr(0, target.size() - base.size());  // with its separator
   // Names near the file system's 255-byte limit keep their start and a
   // checksum of the whole, so that the name stays unique per file.
   if (base.size() > 200) {
@@ -51,7 +41,7 @@ ReplacingFile::ReplacingFile(std::string target, std::string shadow, std::unique
                              std::unique_ptr<platform::File> replacement)
     : target_(std::move(target)),
       shadow_(std::move(shadow)),
-      directory_(directoryOf(target_)),
+      directory_(platform::directoryOf(target_)),
       original_(std::move(original)),
       replacement_(std::move(replacement)),
       copied_(original_ == nullptr) {}

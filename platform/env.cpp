@@ -41,6 +41,17 @@ uint32_t SeededRandom::next() {
   return static_cast<uint32_t>(state_->rng());
 }
 
+std::string directoryOf(const std::string& path) {
+  const size_t cut = path.find_last_of("/\\");
+  if (cut == std::string::npos) return ".";
+  return path.substr(0, cut == 0 ? 1 : cut);
+}
+
+std::string baseNameOf(const std::string& path) {
+  const size_t cut = path.find_last_of("/\\");
+  return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
 namespace {
 Env* g_override = nullptr;
 }  // namespace

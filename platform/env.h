@@ -155,6 +155,11 @@ UtcTime utcFromEpoch(uint64_t seconds);
 // unset or not a valid number.
 bool sourceDateEpochTime(Env& e, UtcTime* out);
 
+// The directory part of a path ("." when it has none, "/" for a file at the
+// root) and the part after its last separator; both separators count.
+std::string directoryOf(const std::string& path);
+std::string baseNameOf(const std::string& path);
+
 // The separator the library appends, and whether c counts as one.
 #if defined(_WIN32)
 constexpr char kSeparator = '\\';

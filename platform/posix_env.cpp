@@ -307,9 +307,7 @@ class PosixEnv final : public Env {
       if (!S_ISREG(old.st_mode)) return false;
       target = resolvePath(path);
     }
-    std::string dir = ".";
-    size_t cut = target.find_last_of("/\\");
-    if (cut != std::string::npos) dir = target.substr(0, cut == 0 ? 1 : cut);
+    const std::string dir = directoryOf(target);
     std::string tmp;
     if (!tempName(dir, &tmp)) return false;
     int fd = ::open(tmp.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);

@@ -319,9 +319,7 @@ class WindowsEnv final : public Env {
   }
 
   bool writeFileAtomically(const std::string& path, const std::string& contents) override {
-    std::string dir = ".";
-    size_t cut = path.find_last_of("/\\");
-    if (cut != std::string::npos) dir = path.substr(0, cut == 0 ? 1 : cut);
+    const std::string dir = directoryOf(path);
     std::string tmp;
     if (!tempName(dir, &tmp)) return false;
     HANDLE h = ::CreateFileW(widen(tmp).c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL,
