@@ -27,11 +27,17 @@ done
 soname=$(objdump -p "$libdir"/libveskap32.so | awk '$1 == "SONAME" {print $2}')
 [ "$soname" = "libveskap32.so.2" ] || { echo "unexpected SONAME: $soname"; exit 1; }
 
+# cmake_consumer NAME -DVAR=VALUE...: configures, builds and runs the CMake
+# consumer in tests/install/NAME.
+cmake_consumer() {
+  local name=$1; shift
+  cmake -S "$src/tests/install/$name" -B "$work/$name" -G Ninja "$@" >/dev/null
+  cmake --build "$work/$name" >/dev/null
+  "$work/$name/consumer"
+}
+
 say "consumer with find_package"
-cmake -S "$src/tests/install/cmake_consumer" -B "$work/cmake_consumer" -G Ninja \
-  -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
-cmake --build "$work/cmake_consumer" >/dev/null
-"$work/cmake_consumer/consumer"
+cmake_consumer cmake_consumer -DCMAKE_PREFIX_PATH="$prefix"
 
 say "consumer with pkg-config"
 export PKG_CONFIG_PATH=$libdir/pkgconfig
@@ -41,10 +47,7 @@ export PKG_CONFIG_PATH=$libdir/pkgconfig
 "$work/pc_consumer"
 
 say "consumer with the library as a subproject"
-cmake -S "$src/tests/install/subproject_consumer" -B "$work/subproject" -G Ninja \
-  -DVESK_SOURCE_DIR="$src" >/dev/null
-cmake --build "$work/subproject" >/dev/null
-"$work/subproject/consumer"
+cmake_consumer subproject_consumer -DVESK_SOURCE_DIR="$src"
 
 say "Debian package and tarball"
 (cd "$build" && cpack -G "DEB;TGZ" -B "$work/packages" >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log"; exit 1; }
