@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <map>
 #include <string>
 
@@ -21,33 +20,14 @@ constexpr uint32_t kItalian = 0x69746100;
 inline const uint8_t kStandardId[8] = {};
 inline const char kSuperUser[] = "[HKEY_LOCAL_MACHINE\\Software\\Tavrix\\PelmoraSuperUser]\n";
 
-// Points $VESKAP32_REGISTRY at `dir`/registry.reg for the object's life.
-class TestRegistry {
+// A registry file of the test's own, holding the given sections (the header
+// line is added).
+class TestRegistry : public RegistryFileScope {
  public:
   explicit TestRegistry(const TempDir& dir, const std::string& sections = kSuperUser)
-      : path_(dir.file("registry.reg")) {
-    set(sections);
-    const char* old = std::getenv("VESKAP32_REGISTRY");
-    if (old != nullptr) old_ = old, hadOld_ = true;
-    setEnvVar("VESKAP32_REGISTRY", path_);
-  }
-  ~TestRegistry() {
-    if (hadOld_) {
-      setEnvVar("VESKAP32_REGISTRY", old_);
-    } else {
-      unsetEnvVar("VESKAP32_REGISTRY");
-    }
-  }
-  TestRegistry(const TestRegistry&) = delete;
-  TestRegistry& operator=(const TestRegistry&) = delete;
-
-  // Replaces the registry's keys (the header line is added).
-  void set(const std::string& sections) { writeFileBytes(path_, "REGEDIT4\n\n" + sections); }
-
- private:
-  std::string path_;
-  std::string old_;
-  bool hadOld_ = false;
+      : RegistryFileScope(dir, "REGEDIT4\n\n" + sections) {}
+  // Replaces the registry's keys.
+  void set(const std::string& sections) { write("REGEDIT4\n\n" + sections); }
 };
 
 // A format-3 language file holding `strings` by index; indexes below the

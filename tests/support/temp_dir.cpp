@@ -64,41 +64,47 @@ void unsetEnvVar(const char* name) {
 #endif
 }
 
-constexpr char kSuperUserKey[] = "Software\\Tavrix\\PelmoraSuperUser";
-
-SuperUserScope::SuperUserScope(const TempDir& dir, bool on) : registry_(dir.file("registry.reg")) {
-#if defined(_WIN32)
-  // The system registry serves on Windows (a private Wine prefix in tests).
-  set(on);
-#else
+RegistryFileScope::RegistryFileScope(const TempDir& dir, const std::string& text) : path_(dir.file("registry.reg")) {
+  write(text);
   const char* old = std::getenv("VESKAP32_REGISTRY");
   hadOld_ = old != nullptr;
   if (hadOld_) old_ = old;
-  set(on);
-  setEnvVar("VESKAP32_REGISTRY", registry_);
-#endif
+  setEnvVar("VESKAP32_REGISTRY", path_);
 }
 
-void SuperUserScope::set(bool on) {
-#if defined(_WIN32)
-  if (on)
-    platform::registrySetValue(platform::kLocalMachine, kSuperUserKey, "", "");
-  else
-    platform::registryDeleteKey(platform::kLocalMachine, kSuperUserKey);
-#else
-  writeFileBytes(registry_, on ? "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Tavrix\\PelmoraSuperUser]\n" : "REGEDIT4\n");
-#endif
-}
-
-SuperUserScope::~SuperUserScope() {
-#if defined(_WIN32)
-  set(false);
-#else
+RegistryFileScope::~RegistryFileScope() {
   if (hadOld_)
     setEnvVar("VESKAP32_REGISTRY", old_);
   else
     unsetEnvVar("VESKAP32_REGISTRY");
-#endif
 }
+
+void RegistryFileScope::write(const std::string& text) { writeFileBytes(path_, text); }
+
+#if defined(_WIN32)
+namespace {
+constexpr char kSuperUserKey[] = "Software\\Tavrix\\PelmoraSuperUser";
+}  // namespace
+
+// The system registry serves on Windows (a private Wine prefix in tests).
+SuperUserScope::SuperUserScope(const TempDir&, bool on) { set(on); }
+SuperUserScope::~SuperUserScope() { set(false); }
+void SuperUserScope::set(bool on) {
+  if (on)
+    platform::registrySetValue(platform::kLocalMachine, kSuperUserKey, "", "");
+  else
+    platform::registryDeleteKey(platform::kLocalMachine, kSuperUserKey);
+}
+#else
+namespace {
+std::string superUserFile(bool on) {
+  return on ? "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Tavrix\\PelmoraSuperUser]\n" : "REGEDIT4\n";
+}
+}  // namespace
+
+SuperUserScope::SuperUserScope(const TempDir& dir, bool on) : file_(dir, superUserFile(on)) {}
+SuperUserScope::~SuperUserScope() = default;
+void SuperUserScope::set(bool on) { file_.write(superUserFile(on)); }
+#endif
 
 }  // namespace vesk::test

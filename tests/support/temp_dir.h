@@ -44,6 +44,23 @@ void writeFileBytes(const std::string& path, const std::string& bytes);
 void setEnvVar(const char* name, const std::string& value);
 void unsetEnvVar(const char* name);
 
+// Points $VESKAP32_REGISTRY at `dir`/registry.reg, holding `text`, for the
+// object's life; the variable's earlier value comes back afterwards.
+class RegistryFileScope {
+ public:
+  RegistryFileScope(const TempDir& dir, const std::string& text);
+  ~RegistryFileScope();
+  RegistryFileScope(const RegistryFileScope&) = delete;
+  RegistryFileScope& operator=(const RegistryFileScope&) = delete;
+  // Replaces the whole file.
+  void write(const std::string& text);
+
+ private:
+  std::string path_;
+  std::string old_;
+  bool hadOld_ = false;
+};
+
 // Lets the library see a super user (or none) for the life of the object: on
 // POSIX through a registry file in `dir` named by VESKAP32_REGISTRY, on
 // Windows through the system registry's key.
@@ -56,9 +73,9 @@ class SuperUserScope {
   void set(bool on);
 
  private:
-  std::string registry_;
-  std::string old_;
-  bool hadOld_ = false;
+#if !defined(_WIN32)
+  RegistryFileScope file_;
+#endif
 };
 
 }  // namespace vesk::test
