@@ -92,6 +92,39 @@ ResultCode appendStrings(const std::string& path, uint32_t more) {
   return closeWith(info, rc);
 }
 
+// Reopens an existing file and edits it: strings rewritten over their old
+// records and appended, some stored with sharing (found as duplicates of
+// strings from before the reopening and of strings stored since), one
+// deleted, one replaced before a shared store finds its new text.
+ResultCode editStrings(const std::string& path) {
+  FileInfo* info = nullptr;
+  ResultCode rc = VeskEditFile(path.c_str(), VeskFileLanguage, &info);
+  if (rc != VeskOk) return rc;
+  uint32_t count = 0;
+  rc = header(info);
+  if (rc == VeskOk) rc = VeskGetLangFileInfo(info, nullptr, &count);
+  char text[256];
+  uint16_t len = sizeof text;
+  if (rc == VeskOk) rc = VeskGetResourceString(info, 40, text, &len);
+  const std::string old40 = text;
+  if (rc == VeskOk) rc = VeskSetASCIIResource(info, 0, 7, "short", nullptr);
+  if (rc == VeskOk) rc = VeskSetASCIIResource(info, 0, 11, old40.c_str(), nullptr);
+  if (rc == VeskOk) rc = VeskDeleteResourceString(info, 12);
+  uint32_t next = count + 1;
+  for (uint32_t i = 1; rc == VeskOk && i <= 400; ++i) {
+    uint32_t dup = 0;
+    const std::string t = i % 4 == 0 ? "edited text " + std::to_string(i % 50) : "appended " + std::to_string(i);
+    const bool over = i % 5 == 0;
+    rc = VeskSetASCIIResource(info, i % 3 != 1, over ? i * 3 : next, t.c_str(), &dup);
+    if (rc == VeskOk && !over) ++next;
+    if (rc == VeskErrDuplicate && dup != 0) rc = VeskOk;
+  }
+  uint32_t dup = 0;
+  if (rc == VeskOk) rc = VeskSetASCIIResource(info, 1, next, old40.c_str(), &dup);
+  if (rc == VeskErrDuplicate && dup == 11) rc = VeskOk;
+  return closeWith(info, rc);
+}
+
 // Profiles of 10 NV and 10 CP members.
 ResultCode fptFile(const std::string& path, uint8_t format, uint16_t count) {
   FileInfo* info = nullptr;
@@ -185,6 +218,12 @@ TEST_F(WrittenBytes, EditorsWriteTheSameBytes) {
          return rc != VeskOk ? rc : appendStrings(p, 3000);
        },
        0x03d41d57928ca4fdull},
+      {"language, edited in place and shared after reopening",
+       [](const std::string& p) {
+         const ResultCode rc = languageFile(p, 3, 6000);
+         return rc != VeskOk ? rc : editStrings(p);
+       },
+       0xc5bcbdf78031312dull},
       {"profiles, format 4", [](const std::string& p) { return fptFile(p, 4, 600); }, 0x957df23ae2461ebbull},
       {"profiles, format 1", [](const std::string& p) { return fptFile(p, 1, 200); }, 0x2d631139f3a2965eull},
       {"types, format 5", [](const std::string& p) { return typeFile(p, 5, 1500); }, 0x09ffd45e7df786b3ull},
