@@ -9,6 +9,11 @@ void DupTable::reserveOne() {
   if (free_ == kNone && nodes_.size() == nodes_.capacity()) nodes_.reserve(2 * nodes_.size() + 64);
 }
 
+void DupTable::reserve(size_t n) {
+  while (heads_.size() < n && bits_ < kMostBits) grow();
+  nodes_.reserve(n);
+}
+
 void DupTable::add(uint16_t hash, uint32_t index, uint32_t textSize) {
   reserveOne();
   const size_t b = bucket(hash, textSize);

@@ -20,6 +20,8 @@ class DupTable {
   // Makes the room one more add() needs, so that an add() right after it
   // cannot fail (callers add a string once its record is written).
   void reserveOne();
+  // Makes room for n strings at once (the buckets they need included).
+  void reserve(size_t n);
   void add(uint16_t hash, uint32_t index, uint32_t textSize);
   // Takes out the newest entry of this index with this hash and size.
   void remove(uint16_t hash, uint32_t textSize, uint32_t index);

@@ -1,6 +1,5 @@
 // The language kind's open, create and write routines, registered with the
-// engine under VeskFileLanguage, and the duplicate table build of an editing
-// handle.
+// engine under VeskFileLanguage.
 #include "base/coding.h"
 #include "engine/container.h"
 #include "engine/kinds.h"
@@ -40,21 +39,9 @@ ResultCode write(FileInfo& info) {
   return io::writeIndex(info, p.index);
 }
 
-// Every string in use enters the duplicate table, in ascending index order,
-// so the newest of equal texts is the one found first.
-ResultCode afterEditOpen(FileInfo& info) {
-  LangPart& p = part(info);
-  p.dups = std::make_unique<DupTable>();
-  for (uint32_t i = 1; i <= p.index.count; ++i) {
-    const uint32_t offset = p.index[i];
-    if (offset == 0) continue;
-    uint32_t key = 0, size = 0;
-    uint16_t hash = 0;
-    VESK_TRY(readStringHead(info, offset, &key, &hash, &size));
-    p.dups->add(hash, i, size);
-  }
-  return VeskOk;
-}
+// An edit checks every string's head at its open; the duplicate table is
+// made when a store first shares texts.
+ResultCode afterEditOpen(FileInfo& info) { return checkStringHeads(info); }
 
 const KindOps kOps = {VeskFileLanguage, 3, makePart, open, create, write, afterEditOpen, nullptr};
 const KindRegistrar kRegistrar(&kOps);

@@ -30,7 +30,13 @@ struct LangPart final : KindPart {
   uint32_t locale = 0;
   uint32_t emptyCount = 0;
   IndexArray index;  // its count is the slot count
-  std::unique_ptr<DupTable> dups;  // editing handles only
+  // Editing handles only: the duplicate table, made by the first store that
+  // shares texts (an edit that never shares does not pay for it). Until
+  // then, the indexes stored since the open, in order: the table made later
+  // lists its strings in the order it would have listed them had it been
+  // made at the open (see buildDupTable).
+  std::unique_ptr<DupTable> dups;
+  std::vector<uint32_t> storedSinceOpen;
 
   std::vector<IndexArray*> arrays() override { return {&index}; }
 };
@@ -45,5 +51,18 @@ inline ResultCode validate(FileInfo* info) { return validateHandle(info, VeskFil
 // its head and a terminator is VeskErrInternal; an encoding other than 0 is
 // VeskErrUnimplemented.
 ResultCode readStringHead(FileInfo& info, uint32_t offset, uint32_t* key, uint16_t* hash, uint32_t* textSize);
+
+// Checks the head of every string in use as readStringHead does, in
+// ascending index order; the first fault is the answer.
+ResultCode checkStringHeads(FileInfo& info);
+
+// Makes the duplicate table of an editing handle if it has none yet;
+// VeskErrInternal for a handle that is not editing.
+ResultCode buildDupTable(FileInfo& info);
+
+// Room for noting one more stored string, made before its record is
+// written, and the note once it is: nothing can fail after the write.
+void reserveStoreNote(LangPart& p);
+void noteStored(LangPart& p, uint16_t hash, uint32_t index, uint32_t textSize);
 
 }  // namespace vesk::lang

@@ -26,8 +26,8 @@ ResultCode validateEntry(FileInfo* info, uint32_t index) {
 // The record of an identical text that the duplicate table knows, newest
 // first: its key, or VeskErrNotFound.
 ResultCode findDuplicate(FileInfo& info, const char* text, uint32_t size, uint16_t hash, uint32_t* key) {
+  VESK_TRY(lang::buildDupTable(info));
   LangPart& p = lang::part(info);
-  if (!p.dups) return VeskErrInternal;
   ResultCode rc = VeskErrNotFound;
   // Filled only for a string of the same hash and size; most fit the stack.
   uint8_t small[512];
@@ -161,10 +161,10 @@ extern "C" ResultCode VESKAPI VeskSetASCIIResource(FileInfo* pInfo, uint32_t sha
       }
       if (offset == 0) offset = dataBlockEnd(info);
 
-      p.dups->reserveOne();  // nothing may fail once the record is written
+      lang::reserveStoreNote(p);  // nothing may fail once the record is written
       VESK_TRY(writeStringRecord(info, offset, index, string, size, hash));
-      if (replaces) p.dups->remove(oldHash, oldSize, index);
-      p.dups->add(hash, index, size);
+      if (replaces && p.dups) p.dups->remove(oldHash, oldSize, index);
+      lang::noteStored(p, hash, index, size);
       p.index[index] = offset;
       if (fillsEmpty) --p.emptyCount;
       if (index > p.index.count) p.index.count = index;
@@ -186,7 +186,7 @@ extern "C" ResultCode VESKAPI VeskDeleteResourceString(FileInfo* pInfo, uint32_t
         uint32_t key = 0, size = 0;
         uint16_t hash = 0;
         VESK_TRY(lang::readStringHead(*pInfo, offset, &key, &hash, &size));
-        p.dups->remove(hash, size, index);
+        if (p.dups) p.dups->remove(hash, size, index);
         p.index[index] = 0;
       } else {
         // Deleting the index after the last reserves it without a string.
