@@ -49,11 +49,19 @@ struct InterfaceDesc {
 
 inline constexpr uint32_t kMaxParams = 31;
 
+// What IDispatch::GetTypeInfo hands out: an ITypeInfo on Windows; POSIX
+// offers no type information objects.
+#if defined(_WIN32)
+using TypeInfoOut = ITypeInfo*;
+#else
+using TypeInfoOut = void*;
+#endif
+
 HRESULT dispTypeInfoCount(UINT* pctinfo);
-HRESULT dispTypeInfo(UINT iTInfo, LCID lcid, void** ppTInfo);
+HRESULT dispTypeInfo(const InterfaceDesc& it, UINT iTInfo, LCID lcid, TypeInfoOut* ppTInfo);
 HRESULT dispIDsOfNames(const InterfaceDesc& it, const GUID& riid, OLECHAR** names, UINT count, DISPID* ids) noexcept;
 HRESULT dispInvoke(const InterfaceDesc& it, void* iface, DISPID id, const GUID& riid, WORD flags, DISPPARAMS* params,
-                   VARIANT* result, UINT* argErr) noexcept;
+                   VARIANT* result, EXCEPINFO* excep, UINT* argErr) noexcept;
 
 // Late binding needs the type library registered. The answer is kept once
 // the key was found (as a loaded type library stays loaded in a process),

@@ -3,6 +3,7 @@
 #include "automation/bstr.h"
 
 namespace vesk::automation {
+#if !defined(_WIN32)  // Windows converts through its ANSI code page (text_windows.cpp)
 namespace {
 
 // Windows-1252 bytes 0x80..0x9F; every other byte is its own code point.
@@ -33,8 +34,11 @@ std::string toCodePage(const OLECHAR* s, size_t n) {
   return out;
 }
 
+#endif
+
 std::string toCodePage(BSTR s) { return s == nullptr ? std::string() : toCodePage(s, SysStringLen(s)); }
 
+#if !defined(_WIN32)
 BSTR fromCodePage(std::string_view text) {
   BSTR out = allocUnfilled(text.size());
   if (out == nullptr) return nullptr;
@@ -55,6 +59,7 @@ BSTR fromCodePage(std::string_view text) {
   }
   return out;
 }
+#endif
 
 bool putExtension(BSTR* out, char extension[5], bool give) {
   if (out == nullptr) return true;

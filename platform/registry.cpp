@@ -487,6 +487,10 @@ bool registryUpdate(const std::function<bool(std::string* file)>& edit) {
   return file == before || env().writeFileAtomically(path, file);
 }
 
+bool registryCreateKey(const std::string& rootKey, const std::string& subKey) {
+  return registryUpdate([&](std::string* file) { return regfile::createKey(file, rootKey, subKey); });
+}
+
 bool registryDeleteKey(const std::string& rootKey, const std::string& subKey) {
   std::lock_guard<std::mutex> hold(g_writeMutex);
   std::string path = registryPath();

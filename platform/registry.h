@@ -71,6 +71,9 @@ bool registryQueryValue(const std::string& rootKey, const std::string& subKey,
 bool registrySetValue(const std::string& rootKey, const std::string& subKey,
                       const char* valueName, const std::string& text);
 
+// Makes a key (and its ancestors) exist without giving it a value.
+bool registryCreateKey(const std::string& rootKey, const std::string& subKey);
+
 // Deletes a key with all its values and subkeys; its parent keeps existing.
 // True when the key no longer exists afterwards (including when it never
 // did; then nothing is written). A root cannot be deleted.

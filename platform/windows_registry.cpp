@@ -87,6 +87,14 @@ bool registrySetValue(const std::string& rootKey, const std::string& subKey, con
                           static_cast<DWORD>(text.size() + 1)) == ERROR_SUCCESS;
 }
 
+bool registryCreateKey(const std::string& rootKey, const std::string& subKey) {
+  HKEY root = rootHandle(rootKey);
+  if (root == nullptr || subKey.empty() || !validSubKey(subKey)) return false;
+  Key key;
+  return ::RegCreateKeyExA(root, subKey.c_str(), 0, nullptr, 0, KEY_QUERY_VALUE, nullptr, key.out(), nullptr) ==
+         ERROR_SUCCESS;
+}
+
 bool registryDeleteKey(const std::string& rootKey, const std::string& subKey) {
   HKEY root = rootHandle(rootKey);
   if (root == nullptr || subKey.empty() || !validSubKey(subKey)) return false;

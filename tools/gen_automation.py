@@ -626,7 +626,8 @@ def gen_idl(lib, ifaces, classes):
             ps.append("[out, retval] long* returnCode")
             w(f'    [id({m.dispid}), helpstring("method {m.name}")] HRESULT {m.name}({", ".join(ps)});')
         w("};\n")
-    w(f'[\n    uuid({lib[1]}),\n    version(1.0),\n    lcid(0x409),\n    helpstring("{lib[2]}")\n]')
+    # No lcid: the library is language-neutral, registered under "0" as on POSIX.
+    w(f'[\n    uuid({lib[1]}),\n    version(1.0),\n    helpstring("{lib[2]}")\n]')
     w(f"library {lib[0]}\n{{")
     w('    importlib("stdole2.tlb");')
     for k in classes:
