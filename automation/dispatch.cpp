@@ -1,25 +1,16 @@
+// Late binding over the dispatch tables made from the one description of
+// the interfaces. The rules are the same on every platform (the checks of a
+// call, the coercions of inputs, the by-reference rules of outputs); only
+// the call itself is the platform's (callMethod: the method table here, the
+// type information's Invoke on Windows).
 #include "automation/dispatch.h"
 
 #include <string>
 
-#include "automation/byref.h"
 #include "automation/coerce.h"
-#include "platform/registry.h"
 
 namespace vesk::automation {
 namespace {
-
-bool sameNameNoCase(const OLECHAR* a, const char* b) {
-  if (a == nullptr) return false;
-  for (;; ++a, ++b) {
-    OLECHAR x = *a;
-    char y = *b;
-    if (x >= 'A' && x <= 'Z') x = static_cast<OLECHAR>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != static_cast<unsigned char>(y)) return false;
-    if (y == '\0') return true;
-  }
-}
 
 const GUID kNullGuid = {};
 
@@ -54,73 +45,94 @@ HRESULT readIn(const ParamDesc& p, const VARIANT& v, Arg* a, OwnedTexts* owned) 
   return DISP_E_TYPEMISMATCH;
 }
 
-// Whether the type library was found registered: kept from the first time
-// it was found, as a loaded type library stays loaded.
-bool g_typeLibKnown = false;
-
-}  // namespace
-
-bool typeLibraryRegistered() noexcept {
-  if (g_typeLibKnown) return true;
-  try {
-    g_typeLibKnown = platform::registryKeyExists(platform::kClassesRoot, kTypeLibVersionKey);
-  } catch (...) {
-    return false;  // the registry could not be read: as if the key were missing
+// The method a call names, after the checks made before any argument is
+// read; null, with *hr set, when one fails.
+const MethodDesc* methodToCall(const InterfaceDesc& it, DISPID id, const GUID& riid, WORD flags,
+                               const DISPPARAMS* params, HRESULT* hr) {
+  *hr = S_OK;
+  if (riid != kNullGuid) {
+    *hr = DISP_E_UNKNOWNINTERFACE;
+  } else if (!typeLibraryRegistered()) {
+    *hr = TYPE_E_LIBNOTREGISTERED;
+  } else if (id < 1 || static_cast<uint32_t>(id) > it.count || (flags & DISPATCH_METHOD) == 0) {
+    *hr = DISP_E_MEMBERNOTFOUND;
+  } else if (params == nullptr) {
+    *hr = E_INVALIDARG;
+  } else if (params->cNamedArgs != 0) {
+    *hr = DISP_E_NONAMEDARGS;
+  } else if (params->cArgs != it.methods[id - 1].count && params->cArgs != it.methods[id - 1].count + 1U) {
+    *hr = DISP_E_BADPARAMCOUNT;
+  } else if (params->cArgs != 0 && params->rgvarg == nullptr) {
+    *hr = E_INVALIDARG;
   }
-  return g_typeLibKnown;
+  return *hr == S_OK ? &it.methods[id - 1] : nullptr;
 }
 
-void forgetTypeLibrary() { g_typeLibKnown = false; }
+bool isOutRef(const VARIANT& v, VARTYPE type) { return v.vt == (VT_BYREF | type) || v.vt == (VT_BYREF | VT_VARIANT); }
 
-void noteTypeLibraryRegistered() { g_typeLibKnown = true; }
-
-HRESULT dispTypeInfoCount(UINT* pctinfo) {
-  if (pctinfo == nullptr) return E_INVALIDARG;
-  *pctinfo = 0;
-  return S_OK;
+// Checks an output's variant, and reads an in/out parameter's entry value.
+HRESULT readOut(const ParamDesc& p, const VARIANT& v, Arg* a) {
+  if (!isOutRef(v, typeOf(p.type))) return DISP_E_TYPEMISMATCH;
+  if (v.byref == nullptr) {
+    a->present = false;
+    return S_OK;
+  }
+  if (p.dir == ParamDir::Out) return S_OK;
+  if (v.vt == (VT_BYREF | VT_I4)) {
+    a->l = *v.plVal;
+    return S_OK;
+  }
+  const HRESULT hr = toLong(*v.pvarVal, &a->l);
+  return p.dir == ParamDir::Keep ? S_OK : hr;
 }
 
-HRESULT dispTypeInfo(const InterfaceDesc&, UINT, LCID, TypeInfoOut* ppTInfo) {
-  if (ppTInfo != nullptr) *ppTInfo = nullptr;
-  return DISP_E_BADINDEX;
-}
-
-HRESULT dispIDsOfNames(const InterfaceDesc& it, const GUID& riid, OLECHAR** names, UINT count, DISPID* ids) noexcept {
-  if (riid != kNullGuid) return DISP_E_UNKNOWNINTERFACE;
-  if (!typeLibraryRegistered()) return TYPE_E_LIBNOTREGISTERED;
-  if (names == nullptr || ids == nullptr || count == 0) return E_INVALIDARG;
-  const MethodDesc* m = nullptr;
-  for (uint32_t i = 0; i < it.count && m == nullptr; ++i)
-    if (sameNameNoCase(names[0], it.methods[i].name)) m = &it.methods[i];
-  HRESULT hr = S_OK;
-  ids[0] = m != nullptr ? m->dispid : DISPID_UNKNOWN;
-  if (m == nullptr) hr = DISP_E_UNKNOWNNAME;
-  for (UINT n = 1; n < count; ++n) {
-    ids[n] = DISPID_UNKNOWN;
-    if (m != nullptr) {
-      for (uint32_t k = 0; k < m->count; ++k)
-        if (sameNameNoCase(names[n], m->params[k].name)) ids[n] = static_cast<DISPID>(k);
-      if (sameNameNoCase(names[n], "returnCode")) ids[n] = m->count;
+// Hands an output's value to the caller's variant.
+void writeOut(const ParamDesc& p, VARIANT& v, const Arg& a) {
+  if (!a.present) return;
+  if (v.vt == (VT_BYREF | VT_VARIANT)) {
+    VARIANT& target = *v.pvarVal;
+    VariantClear(&target);
+    target.vt = typeOf(p.type);
+    switch (p.type) {
+      case ArgType::Long:
+        target.lVal = a.l;
+        break;
+      case ArgType::Text:
+        target.bstrVal = a.b;
+        break;
+      case ArgType::Float:
+        target.fltVal = a.f;
+        break;
+      case ArgType::Double:
+        target.dblVal = a.d;
+        break;
     }
-    if (ids[n] == DISPID_UNKNOWN) hr = DISP_E_UNKNOWNNAME;
+    return;
   }
-  return hr;
+  switch (p.type) {  // a BSTR by reference is replaced, not freed
+    case ArgType::Long:
+      *v.plVal = a.l;
+      break;
+    case ArgType::Text:
+      *v.pbstrVal = a.b;
+      break;
+    case ArgType::Float:
+      *v.pfltVal = a.f;
+      break;
+    case ArgType::Double:
+      *v.pdblVal = a.d;
+      break;
+  }
 }
-
-namespace {
 
 HRESULT invoke(const InterfaceDesc& it, void* iface, DISPID id, const GUID& riid, WORD flags, DISPPARAMS* params,
-               VARIANT* result, UINT* argErr) {
-  if (riid != kNullGuid) return DISP_E_UNKNOWNINTERFACE;
-  if (!typeLibraryRegistered()) return TYPE_E_LIBNOTREGISTERED;
-  if (id < 1 || static_cast<uint32_t>(id) > it.count || (flags & DISPATCH_METHOD) == 0) return DISP_E_MEMBERNOTFOUND;
-  const MethodDesc& m = it.methods[id - 1];
-  if (params == nullptr) return E_INVALIDARG;
-  if (params->cNamedArgs != 0) return DISP_E_NONAMEDARGS;
+               VARIANT* result, EXCEPINFO* excep, UINT* argErr) {
+  HRESULT refused = S_OK;
+  const MethodDesc* method = methodToCall(it, id, riid, flags, params, &refused);
+  if (method == nullptr) return refused;
+  const MethodDesc& m = *method;
   const UINT n = m.count;
   const UINT given = params->cArgs;
-  if (given != n && given != n + 1) return DISP_E_BADPARAMCOUNT;
-  if (given != 0 && params->rgvarg == nullptr) return E_INVALIDARG;
 
   Arg args[kMaxParams + 1];  // only the first n + 1 are used, and set
   OwnedTexts owned;
@@ -144,7 +156,7 @@ HRESULT invoke(const InterfaceDesc& it, void* iface, DISPID id, const GUID& riid
     }
   }
 
-  const HRESULT hr = m.call(iface, args);
+  const HRESULT hr = callMethod(it, m, iface, args, excep);
   if (hr == S_OK) {  // a delegating method without its object leaves every output alone
     for (UINT i = 0; i < n; ++i)
       if (m.params[i].dir != ParamDir::In) writeOut(m.params[i], params->rgvarg[given - 1 - i], args[i]);
@@ -162,10 +174,23 @@ HRESULT invoke(const InterfaceDesc& it, void* iface, DISPID id, const GUID& riid
 
 }  // namespace
 
+VARTYPE typeOf(ArgType t) {
+  switch (t) {
+    case ArgType::Long:
+      return VT_I4;
+    case ArgType::Text:
+      return VT_BSTR;
+    case ArgType::Float:
+      return VT_R4;
+    default:
+      return VT_R8;
+  }
+}
+
 HRESULT dispInvoke(const InterfaceDesc& it, void* iface, DISPID id, const GUID& riid, WORD flags, DISPPARAMS* params,
-                   VARIANT* result, EXCEPINFO*, UINT* argErr) noexcept {
-  try {  // only the coercions allocate (decimal text, the registry lookup)
-    return invoke(it, iface, id, riid, flags, params, result, argErr);
+                   VARIANT* result, EXCEPINFO* excep, UINT* argErr) noexcept {
+  try {  // only the coercions allocate (decimal text, the type library lookup)
+    return invoke(it, iface, id, riid, flags, params, result, excep, argErr);
   } catch (...) {
     return E_OUTOFMEMORY;
   }

@@ -63,6 +63,13 @@ HRESULT dispIDsOfNames(const InterfaceDesc& it, const GUID& riid, OLECHAR** name
 HRESULT dispInvoke(const InterfaceDesc& it, void* iface, DISPID id, const GUID& riid, WORD flags, DISPPARAMS* params,
                    VARIANT* result, EXCEPINFO* excep, UINT* argErr) noexcept;
 
+// The platform's step of Invoke: calls the method with the arguments Invoke
+// read (in the method's own order, args[count] the returnCode; an output
+// whose `present` is false gets a null pointer) and answers its HRESULT.
+HRESULT callMethod(const InterfaceDesc& it, const MethodDesc& m, void* iface, Arg* args, EXCEPINFO* excep);
+// The VARIANT type of a declared type (VT_I4, VT_BSTR, VT_R4, VT_R8).
+VARTYPE typeOf(ArgType t);
+
 // Late binding needs the type library registered. The answer is kept once
 // the key was found (as a loaded type library stays loaded in a process),
 // until this module unregisters.

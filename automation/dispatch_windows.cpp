@@ -1,13 +1,15 @@
 // Late binding on Windows goes through the type information of the
-// registered type library: GetIDsOfNames and Invoke are the runtime's own
-// (ITypeInfo::GetIDsOfNames, ITypeInfo::Invoke on the interface's vtable).
+// registered type library: names are looked up by ITypeInfo::GetIDsOfNames
+// and the call is made by ITypeInfo::Invoke on the interface's vtable.
 //
-// One rule is the server's: script hosts pass variables as
-// VT_BYREF|VT_VARIANT, which the runtime's Invoke may refuse for typed
-// outputs (long*, BSTR*, float*, double*). Such arguments go through
-// temporaries of the declared type: the entry value is read as on POSIX,
-// the call made, and on success the results moved back into the caller's
-// variants (byref.h holds the rules, shared with the POSIX Invoke).
+// The arguments reach the runtime only after the server's own Invoke read
+// them with the rules of every platform (dispatch.cpp): script hosts pass
+// variables as VT_BYREF|VT_VARIANT, which the runtime's Invoke refuses for
+// typed outputs (long*, BSTR*), and it answers refusals differently (no
+// argument index, a by-value argument taken for an output, NaN taken for a
+// long). So the runtime is handed every argument as exactly its declared
+// type, outputs pointing at temporaries that Invoke then moves back into the
+// caller's variants.
 #include <windows.h>
 
 #include <oleauto.h>
@@ -15,7 +17,6 @@
 #include <cstring>
 #include <mutex>
 
-#include "automation/byref.h"
 #include "automation/dispatch.h"
 #include "automation/interfaces.h"
 
@@ -114,66 +115,15 @@ void* slotOf(Arg& a, ArgType t) {
   }
 }
 
-// The outputs a call moves through temporaries: which argument, as what.
-struct Moved {
-  UINT at;
-  ParamDesc param;
-  Arg value;
-};
-
-HRESULT invokeMoving(ITypeInfo* info, const MethodDesc& m, void* iface, DISPID id, WORD flags, DISPPARAMS* params,
-                     VARIANT* result, EXCEPINFO* excep, UINT* argErr) {
-  const UINT given = params->cArgs;
-  VARIANT copy[kMaxParams + 1];
-  std::memcpy(copy, params->rgvarg, given * sizeof(VARIANT));
-  Moved moved[kMaxParams + 1];
-  UINT count = 0;
-  auto move = [&](UINT at, const ParamDesc& p) -> HRESULT {
-    const VARIANT& v = params->rgvarg[at];
-    if (v.vt != (VT_BYREF | VT_VARIANT) || v.byref == nullptr) return S_OK;  // the runtime's own case
-    Moved& x = moved[count];
-    x.at = at;
-    x.param = p;
-    x.value = Arg{0, nullptr, 0, 0, true};
-    const HRESULT hr = readOut(p, v, &x.value);
-    if (hr != S_OK) return hr;
-    copy[at].vt = static_cast<VARTYPE>(VT_BYREF | typeOf(p.type));
-    copy[at].byref = slotOf(x.value, p.type);
-    ++count;
-    return S_OK;
-  };
-  for (UINT i = 0; i < m.count; ++i) {
-    if (m.params[i].dir == ParamDir::In) continue;
-    const UINT at = given - 1 - i;  // arguments come in reverse order
-    const HRESULT hr = move(at, m.params[i]);
-    if (hr != S_OK) {
-      if (argErr != nullptr) *argErr = at;
-      return hr;
-    }
-  }
-  if (given == m.count + 1U) {
-    const HRESULT hr = move(0, ParamDesc{"returnCode", ParamDir::Out, ArgType::Long});
-    if (hr != S_OK) {
-      if (argErr != nullptr) *argErr = 0;
-      return hr;
-    }
-  }
-  DISPPARAMS inner = {copy, nullptr, given, 0};
-  const HRESULT hr = info->Invoke(iface, id, flags, &inner, result, excep, argErr);
-  for (UINT k = 0; k < count; ++k) {
-    if (hr == S_OK) {
-      writeOut(moved[k].param, params->rgvarg[moved[k].at], moved[k].value);
-    } else if (moved[k].param.type == ArgType::Text) {
-      ::SysFreeString(moved[k].value.b);
-    }
-  }
-  return hr;
-}
-
 }  // namespace
 
 bool typeLibraryRegistered() noexcept {
-  if (g_lib != nullptr) return true;
+  try {
+    std::lock_guard<std::mutex> hold(g_mutex);
+    if (g_lib != nullptr) return true;
+  } catch (...) {
+    return false;
+  }
   ITypeLib* lib = nullptr;
   if (FAILED(::LoadRegTypeLib(LIBID_VESKAP32Lib, 1, 0, LOCALE_NEUTRAL, &lib))) return false;
   lib->Release();
@@ -218,19 +168,57 @@ HRESULT dispIDsOfNames(const InterfaceDesc& it, const GUID& riid, OLECHAR** name
   return d.vtable()->GetIDsOfNames(names, count, ids);
 }
 
-HRESULT dispInvoke(const InterfaceDesc& it, void* iface, DISPID id, const GUID& riid, WORD flags, DISPPARAMS* params,
-                   VARIANT* result, EXCEPINFO* excep, UINT* argErr) noexcept {
-  if (riid != kNullGuid) return DISP_E_UNKNOWNINTERFACE;
+HRESULT callMethod(const InterfaceDesc& it, const MethodDesc& m, void* iface, Arg* args, EXCEPINFO*) {
   const Description d(it);
   if (d.status() != S_OK) return d.status();
-  ITypeInfo* info = d.vtable();
-  const bool known = id >= 1 && static_cast<uint32_t>(id) <= it.count;
-  if (!known || params == nullptr || params->cNamedArgs != 0 || (params->cArgs != 0 && params->rgvarg == nullptr))
-    return info->Invoke(iface, id, flags, params, result, excep, argErr);  // the runtime's answers
-  const MethodDesc& m = it.methods[id - 1];
-  if (params->cArgs != m.count && params->cArgs != m.count + 1U)
-    return info->Invoke(iface, id, flags, params, result, excep, argErr);
-  return invokeMoving(info, m, iface, id, flags, params, result, excep, argErr);
+  // Every argument as exactly its declared type: inputs by value, outputs
+  // by reference to Invoke's own temporaries, the last argument first.
+  VARIANT typed[kMaxParams];
+  const UINT n = m.count;
+  for (UINT i = 0; i < n; ++i) {
+    const ParamDesc& p = m.params[i];
+    VARIANT& v = typed[n - 1 - i];
+    VariantInit(&v);
+    if (p.dir == ParamDir::In) {
+      v.vt = typeOf(p.type);
+      switch (p.type) {
+        case ArgType::Long:
+          v.lVal = args[i].l;
+          break;
+        case ArgType::Text:
+          v.bstrVal = args[i].b;  // lent, not owned: typed[] is never cleared
+          break;
+        case ArgType::Float:
+          v.fltVal = args[i].f;
+          break;
+        case ArgType::Double:
+          v.dblVal = args[i].d;
+          break;
+      }
+    } else {
+      v.vt = static_cast<VARTYPE>(VT_BYREF | typeOf(p.type));
+      v.byref = args[i].present ? slotOf(args[i], p.type) : nullptr;
+    }
+  }
+  DISPPARAMS params = {n != 0 ? typed : nullptr, nullptr, n, 0};
+  VARIANT rc;
+  VariantInit(&rc);
+  UINT argErr = 0;
+  EXCEPINFO failure = {};
+  HRESULT hr = d.vtable()->Invoke(iface, m.dispid, DISPATCH_METHOD, &params, &rc, &failure, &argErr);
+  if (hr == S_OK && rc.vt == VT_I4) args[n].l = rc.lVal;
+  VariantClear(&rc);
+  // A method that fails (VeskGeneral2 without its contained object) comes
+  // back as DISP_E_EXCEPTION: the caller gets the method's own HRESULT, as
+  // on POSIX, and no exception information.
+  if (hr == DISP_E_EXCEPTION) {
+    if (failure.pfnDeferredFillIn != nullptr) failure.pfnDeferredFillIn(&failure);
+    if (FAILED(failure.scode)) hr = failure.scode;
+    ::SysFreeString(failure.bstrSource);
+    ::SysFreeString(failure.bstrDescription);
+    ::SysFreeString(failure.bstrHelpFile);
+  }
+  return hr;
 }
 
 }  // namespace vesk::automation

@@ -51,23 +51,22 @@ class ObjectBase {
 
 // The IUnknown and IDispatch members of an interface implementation:
 // IUnknown goes to `unknown`, late binding to the interface's table.
-#define VESK_DISPATCH(Iface, unknown)                                                                        \
-  HRESULT VESK_STDCALL QueryInterface(REFIID riid, void** ppv) override {                                    \
-    return (unknown)->QueryInterface(riid, ppv);                                                             \
-  }                                                                                                          \
-  ULONG VESK_STDCALL AddRef() override { return (unknown)->AddRef(); }                                       \
-  ULONG VESK_STDCALL Release() override { return (unknown)->Release(); }                                     \
-  HRESULT VESK_STDCALL GetTypeInfoCount(UINT* pctinfo) override { return dispTypeInfoCount(pctinfo); }       \
-  HRESULT VESK_STDCALL GetTypeInfo(UINT i, LCID lcid, TypeInfoOut* ppTInfo) override {                      \
-    return dispTypeInfo(kIface_##Iface, i, lcid, ppTInfo);                                                   \
-  }                                                                                                          \
-  HRESULT VESK_STDCALL GetIDsOfNames(REFIID riid, OLECHAR** names, UINT count, LCID, DISPID* ids) override { \
-    return dispIDsOfNames(kIface_##Iface, riid, names, count, ids);                                          \
-  }                                                                                                          \
-  HRESULT VESK_STDCALL Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, \
-                              EXCEPINFO* excep, UINT* argErr) override {                                     \
-    return dispInvoke(kIface_##Iface, static_cast<Iface*>(this), id, riid, flags, params, result, excep,     \
-                      argErr);                                                                               \
+#define VESK_DISPATCH(Iface, unknown)                                                                             \
+  HRESULT VESK_STDCALL QueryInterface(REFIID riid, void** ppv) override {                                         \
+    return (unknown)->QueryInterface(riid, ppv);                                                                  \
+  }                                                                                                               \
+  ULONG VESK_STDCALL AddRef() override { return (unknown)->AddRef(); }                                            \
+  ULONG VESK_STDCALL Release() override { return (unknown)->Release(); }                                          \
+  HRESULT VESK_STDCALL GetTypeInfoCount(UINT* pctinfo) override { return dispTypeInfoCount(pctinfo); }            \
+  HRESULT VESK_STDCALL GetTypeInfo(UINT i, LCID lcid, TypeInfoOut* ppTInfo) override {                            \
+    return dispTypeInfo(kIface_##Iface, i, lcid, ppTInfo);                                                        \
+  }                                                                                                               \
+  HRESULT VESK_STDCALL GetIDsOfNames(REFIID riid, OLECHAR** names, UINT count, LCID, DISPID* ids) override {      \
+    return dispIDsOfNames(kIface_##Iface, riid, names, count, ids);                                               \
+  }                                                                                                               \
+  HRESULT VESK_STDCALL Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,      \
+                              EXCEPINFO* excep, UINT* argErr) override {                                          \
+    return dispInvoke(kIface_##Iface, static_cast<Iface*>(this), id, riid, flags, params, result, excep, argErr); \
   }
 
 struct ClassDesc {

@@ -62,6 +62,9 @@ void unregisterModule() {
   LiveKeys keys;
   for (uint32_t i = 0; i < kClassCount; ++i) unregisterClass(keys, kClassList[i]);
   ::UnRegisterTypeLib(LIBID_VESKAP32Lib, 1, 0, LOCALE_NEUTRAL, SYS_WIN64);
+  // The runtime leaves the library's own key behind; it goes when no other
+  // version is registered, as on POSIX.
+  platform::registryDeleteEmptyKey(kClassesRoot, std::string("TypeLib\\") + kLibIdText);
 }
 
 }  // namespace vesk::automation

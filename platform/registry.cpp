@@ -491,6 +491,14 @@ bool registryCreateKey(const std::string& rootKey, const std::string& subKey) {
   return registryUpdate([&](std::string* file) { return regfile::createKey(file, rootKey, subKey); });
 }
 
+bool registryDeleteEmptyKey(const std::string& rootKey, const std::string& subKey) {
+  return registryUpdate([&](std::string* file) {
+    bool changed = false;
+    if (!regfile::keyExists(*file, rootKey, subKey)) return true;
+    return regfile::keyIsEmpty(*file, rootKey, subKey) && regfile::deleteKey(file, rootKey, subKey, &changed);
+  });
+}
+
 bool registryDeleteKey(const std::string& rootKey, const std::string& subKey) {
   std::lock_guard<std::mutex> hold(g_writeMutex);
   std::string path = registryPath();

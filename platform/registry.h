@@ -74,6 +74,10 @@ bool registrySetValue(const std::string& rootKey, const std::string& subKey,
 // Makes a key (and its ancestors) exist without giving it a value.
 bool registryCreateKey(const std::string& rootKey, const std::string& subKey);
 
+// Deletes a key that holds neither values nor subkeys; true when it is gone
+// afterwards (also when it never existed), false when it is not empty.
+bool registryDeleteEmptyKey(const std::string& rootKey, const std::string& subKey);
+
 // Deletes a key with all its values and subkeys; its parent keeps existing.
 // True when the key no longer exists afterwards (including when it never
 // did; then nothing is written). A root cannot be deleted.

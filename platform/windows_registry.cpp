@@ -95,6 +95,21 @@ bool registryCreateKey(const std::string& rootKey, const std::string& subKey) {
          ERROR_SUCCESS;
 }
 
+bool registryDeleteEmptyKey(const std::string& rootKey, const std::string& subKey) {
+  HKEY root = rootHandle(rootKey);
+  if (root == nullptr || subKey.empty() || !validSubKey(subKey)) return false;
+  DWORD subKeys = 0, values = 0;
+  {
+    Key key;
+    const LSTATUS rc = ::RegOpenKeyExA(root, subKey.c_str(), 0, KEY_QUERY_VALUE, key.out());
+    if (rc == ERROR_FILE_NOT_FOUND) return true;
+    if (rc != ERROR_SUCCESS || ::RegQueryInfoKeyA(key.get(), nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr,
+                                                  &values, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+      return false;
+  }
+  return subKeys == 0 && values == 0 && ::RegDeleteKeyA(root, subKey.c_str()) == ERROR_SUCCESS;
+}
+
 bool registryDeleteKey(const std::string& rootKey, const std::string& subKey) {
   HKEY root = rootHandle(rootKey);
   if (root == nullptr || subKey.empty() || !validSubKey(subKey)) return false;

@@ -16,12 +16,17 @@
 
 namespace vesk::test {
 
+// UTF-16 literals as OLECHARs (char16_t on POSIX, a 16-bit wchar_t on
+// Windows) and BSTRs as UTF-16 strings.
+inline const OLECHAR* ole(const char16_t* s) { return reinterpret_cast<const OLECHAR*>(s); }
+inline std::u16string utf16(BSTR s) { return std::u16string(reinterpret_cast<const char16_t*>(s), SysStringLen(s)); }
+
 // An owned BSTR made from 8-bit text (Windows-1252).
 class Bstr {
  public:
   Bstr() = default;
   explicit Bstr(const std::string& text) : s_(automation::fromCodePage(text)) {}
-  explicit Bstr(const std::u16string& text) : s_(SysAllocStringLen(text.data(), static_cast<UINT>(text.size()))) {}
+  explicit Bstr(const std::u16string& text) : s_(SysAllocStringLen(ole(text.data()), static_cast<UINT>(text.size()))) {}
   ~Bstr() { SysFreeString(s_); }
   Bstr(const Bstr&) = delete;
   Bstr& operator=(const Bstr&) = delete;

@@ -14,7 +14,7 @@ namespace {
 
 std::u16string u(const char* ascii) { return std::u16string(ascii, ascii + std::char_traits<char>::length(ascii)); }
 
-std::vector<uint8_t> hex(const std::u16string& s) { return automation::hexToBytes(s.data(), s.size()); }
+std::vector<uint8_t> hex(const std::u16string& s) { return automation::hexToBytes(ole(s.data()), s.size()); }
 std::string hexText(const std::vector<uint8_t>& b) {
   bool failed = false;
   BSTR s = automation::bytesToHex(b.data(), b.size(), &failed);
@@ -52,6 +52,7 @@ TEST(AutomationText, HexadecimalBothWays) {
   EXPECT_EQ(automation::bytesToHex(&one, 0, &failed), nullptr);
 }
 
+#if !defined(_WIN32)  // the POSIX component layer: Windows-1252 tables, BSTR and VARIANT helpers
 TEST(AutomationText, Windows1252BothWays) {
   const std::string all = [] {
     std::string s;
@@ -81,7 +82,7 @@ TEST(AutomationText, Windows1252BothWays) {
 }
 
 TEST(AutomationText, BstrHelpers) {
-  BSTR s = SysAllocString(u"abc");
+  BSTR s = SysAllocString(ole(u"abc"));
   EXPECT_EQ(SysStringLen(s), 3u);
   EXPECT_EQ(SysStringByteLen(s), 6u);
   EXPECT_EQ(s[3], 0);
@@ -96,16 +97,16 @@ TEST(AutomationText, BstrHelpers) {
   BSTR blank = SysAllocStringLen(nullptr, 4);
   EXPECT_EQ(SysStringLen(blank), 4u);
   SysFreeString(blank);
-  EXPECT_EQ(SysAllocStringLen(u"x", 0xFFFFFFFFu), nullptr);
+  EXPECT_EQ(SysAllocStringLen(ole(u"x"), 0xFFFFFFFFu), nullptr);
 
   VARIANT v;
   VariantInit(&v);
   EXPECT_EQ(v.vt, VT_EMPTY);
   v.vt = VT_BSTR;
-  v.bstrVal = SysAllocString(u"freed");
+  v.bstrVal = SysAllocString(ole(u"freed"));
   EXPECT_EQ(VariantClear(&v), S_OK);
   EXPECT_EQ(v.vt, VT_EMPTY);
-  BSTR kept = SysAllocString(u"kept");
+  BSTR kept = SysAllocString(ole(u"kept"));
   v.vt = VT_BYREF | VT_BSTR;
   v.pbstrVal = &kept;
   EXPECT_EQ(VariantClear(&v), S_OK);  // never follows a reference
@@ -113,6 +114,7 @@ TEST(AutomationText, BstrHelpers) {
   SysFreeString(kept);
   EXPECT_EQ(VariantClear(nullptr), E_INVALIDARG);
 }
+#endif
 
 class Conversion : public AutoTest {
  protected:
@@ -176,7 +178,7 @@ TEST_F(Conversion, LanguageFileRoundTripWithHandleNumbers) {
   EXPECT_GT(info, 0);
   lang->GetResourceString(info, 1, out.out(), &rc);
   EXPECT_EQ(rc, VeskOk);
-  EXPECT_EQ(std::u16string(out.get(), SysStringLen(out.get())), u"Gr\u00F6\u00DFe \u20AC ?");
+  EXPECT_EQ(utf16(out.get()), u"Gr\u00F6\u00DFe \u20AC ?");
   // The same handle has the same number everywhere; a number never handed
   // out, and 0, reach the flat function as stale or null handles.
   int32_t locale = 0, count = 0;

@@ -66,9 +66,21 @@ TEST_F(Dispatch, NamesAreFoundWithoutRegardToCase) {
   EXPECT_EQ(misc->GetIDsOfNames(IID_NULL, nullptr, 1, 0, ids), E_INVALIDARG);
   UINT count = 7;
   EXPECT_EQ(misc->GetTypeInfoCount(&count), S_OK);
+#if defined(_WIN32)  // the type library's description of the interface
+  EXPECT_EQ(count, 1u);
+  ITypeInfo* info = nullptr;
+  ASSERT_EQ(misc->GetTypeInfo(0, 0, &info), S_OK);
+  TYPEATTR* attr = nullptr;
+  ASSERT_EQ(info->GetTypeAttr(&attr), S_OK);
+  EXPECT_EQ(attr->guid, IID_IVeskMiscFns1);
+  info->ReleaseTypeAttr(attr);
+  info->Release();
+  EXPECT_EQ(misc->GetTypeInfo(1, 0, &info), DISP_E_BADINDEX);
+#else  // POSIX offers no type information objects
   EXPECT_EQ(count, 0u);
   void* info = reinterpret_cast<void*>(1);
   EXPECT_EQ(misc->GetTypeInfo(0, 0, &info), DISP_E_BADINDEX);
+#endif
 }
 
 TEST_F(Dispatch, LateBindingNeedsTheTypeLibrary) {
@@ -251,7 +263,7 @@ TEST_F(Dispatch, ReturnCodeByResultOrByTheLastArgument) {
   VARIANT rcVariant;
   VariantInit(&rcVariant);
   rcVariant.vt = VT_BSTR;
-  rcVariant.bstrVal = SysAllocString(u"old");  // cleared, not leaked
+  rcVariant.bstrVal = SysAllocString(ole(u"old"));  // cleared, not leaked
   ASSERT_EQ(
       invoke(misc, "GetVSKAPIVersion",
              {refArg(VT_I4, nullptr), refArg(VT_I4, nullptr), refArg(VT_I4, nullptr), refArg(VT_VARIANT, &rcVariant)}),
@@ -265,7 +277,7 @@ TEST_F(Dispatch, OutputsGoByReferenceOrIntoVariants) {
   VARIANT minor, fix;
   VariantInit(&minor);
   minor.vt = VT_BSTR;
-  minor.bstrVal = SysAllocString(u"cleared first");
+  minor.bstrVal = SysAllocString(ole(u"cleared first"));
   VariantInit(&fix);
   ASSERT_EQ(
       invoke(misc, "GetVSKAPIVersion", {refArg(VT_I4, &major), refArg(VT_VARIANT, &minor), refArg(VT_VARIANT, &fix)}),
@@ -279,7 +291,7 @@ TEST_F(Dispatch, OutputsGoByReferenceOrIntoVariants) {
   EXPECT_EQ(fix.lVal, c);
 
   // A BSTR by reference is replaced without being freed.
-  BSTR mine = SysAllocString(u"the caller's");
+  BSTR mine = SysAllocString(ole(u"the caller's"));
   BSTR slot = mine;
   ASSERT_EQ(invoke(misc, "GetVSKAPIErrorString", {longArg(VeskErrCrc), refArg(VT_BSTR, &slot)}), S_OK);
   EXPECT_NE(slot, mine);

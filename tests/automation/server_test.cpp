@@ -31,8 +31,9 @@ const GUID kForeign = {0x12345678, 0x1234, 0x1234, {1, 2, 3, 4, 5, 6, 7, 8}};
 
 std::string braced(const GUID& g) {
   char b[40];
-  std::snprintf(b, sizeof b, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", g.Data1, g.Data2, g.Data3,
-                g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6], g.Data4[7]);
+  std::snprintf(b, sizeof b, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", static_cast<unsigned>(g.Data1),
+                g.Data2, g.Data3, g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6],
+                g.Data4[7]);
   return b;
 }
 
@@ -191,9 +192,14 @@ TEST_F(Server, RegistrationWritesTheKeyTableAndTheTypeLibrary) {
     EXPECT_FALSE(exists("CLSID\\" + braced(CLSID_VeskTypes) + "\\Stale"));
     const std::string lib = "TypeLib\\{1CB4B4C0-EC74-11CF-8CC7-444553540000}\\1.0";
     EXPECT_EQ(value(lib), "Pelmora Dev Rsrc Files 1.0 Type Library");
+    EXPECT_EQ(value(lib + "\\HELPDIR"), module.substr(0, module.find_last_of("/\\")));
+#if defined(_WIN32)  // written by the runtime's RegisterTypeLib, with the library's own flags
+    EXPECT_EQ(value(lib + "\\0\\win64"), module);
+    EXPECT_NE(value(lib + "\\FLAGS"), "<missing>");
+#else
     EXPECT_EQ(value(lib + "\\0\\posix"), module);
     EXPECT_EQ(value(lib + "\\FLAGS"), "0");
-    EXPECT_EQ(value(lib + "\\HELPDIR"), module.substr(0, module.rfind('/')));
+#endif
     ASSERT_EQ(DllRegisterServer(), S_OK);
   }
 }
@@ -221,13 +227,19 @@ TEST_F(Server, UnregistrationRemovesWhatRegistrationWrote) {
   EXPECT_EQ(DllUnregisterServer(), S_OK);
   EXPECT_FALSE(exists("TypeLib\\{1CB4B4C0-EC74-11CF-8CC7-444553540000}\\1.0"));
   EXPECT_EQ(value("TypeLib\\{1CB4B4C0-EC74-11CF-8CC7-444553540000}\\2.0"), "later");
+  // The system registry outlives the test (on Windows).
+  platform::registryDeleteKey(platform::kClassesRoot, "TypeLib\\{1CB4B4C0-EC74-11CF-8CC7-444553540000}\\2.0");
+  platform::registryDeleteEmptyKey(platform::kClassesRoot, "TypeLib\\{1CB4B4C0-EC74-11CF-8CC7-444553540000}");
+  platform::registryDeleteKey(platform::kClassesRoot, "CLSID\\{00000000-1111-2222-3333-444444444444}");
 }
 
+#if !defined(_WIN32)  // a registry file that is not one
 TEST_F(Server, RegistrationThatCannotWriteFails) {
   writeFileBytes(registry, "not a registry file\n");
   EXPECT_NE(DllRegisterServer(), S_OK);
   EXPECT_EQ(readFileBytes(registry), "not a registry file\n");
 }
+#endif
 
 TEST_F(Server, General2DelegatesToItsContainedGeneral) {
   const Bstr block{std::string("31 32 33 34 35 36 37 38 39")};  // "123456789": CRC-16/ARC 0xBB3D
