@@ -3,6 +3,8 @@
 # in the public header, and the automation server's entry points and string
 # and variant helpers (all of which it must export):
 #   usage check_exports.sh <libveskap32.so> <veskap32.h>
+# A Windows DLL (veskap32.dll) exports the entry points only: strings and
+# variants come from the platform's runtime there.
 set -euo pipefail
 lib=$1
 header=$2
@@ -14,8 +16,15 @@ if [ "$count" -ne 137 ]; then
 fi
 automation="DllGetClassObject DllCanUnloadNow DllRegisterServer DllUnregisterServer SysAllocString
 SysAllocStringLen SysAllocStringByteLen SysFreeString SysStringLen SysStringByteLen VariantInit VariantClear"
+if [[ $lib == *.dll ]]; then
+  automation="DllGetClassObject DllCanUnloadNow DllRegisterServer DllUnregisterServer"
+  # The export table's name list: lines "[ n] Name" after its heading.
+  exported=$(${OBJDUMP:-x86_64-w64-mingw32-objdump} -p "$lib" |
+    sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' | sed -nE 's/^\s*\[ *[0-9]+\] (.*)$/\1/p' | sort -u)
+else
+  exported=$(nm -D --defined-only "$lib" | awk '$2 ~ /^[TWDBRVi]$/ {print $3}' | sed 's/@.*//' | sort -u)
+fi
 automation=$(printf '%s\n' $automation | sort -u)
-exported=$(nm -D --defined-only "$lib" | awk '$2 ~ /^[TWDBRVi]$/ {print $3}' | sed 's/@.*//' | sort -u)
 missing=$(comm -23 <(printf '%s\n' "$automation") <(printf '%s\n' "$exported") || true)
 if [ -n "$missing" ]; then
   echo "automation entry points not exported:"
@@ -30,4 +39,4 @@ if [ -n "$stray" ]; then
   exit 1
 fi
 defined=$(comm -12 <(printf '%s\n' "$declared") <(printf '%s\n' "$exported") | wc -l)
-echo "exports: $defined of 137 declared functions defined, the 12 automation entry points, nothing else exported"
+echo "exports: $defined of 137 declared functions defined, the $(printf '%s\n' "$automation" | wc -l) automation entry points, nothing else exported"
