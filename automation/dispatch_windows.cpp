@@ -14,7 +14,6 @@
 
 #include <oleauto.h>
 
-#include <cstring>
 #include <mutex>
 
 #include "automation/dispatch.h"
@@ -126,7 +125,15 @@ bool typeLibraryRegistered() noexcept {
   }
   ITypeLib* lib = nullptr;
   if (FAILED(::LoadRegTypeLib(LIBID_VESKAP32Lib, 1, 0, LOCALE_NEUTRAL, &lib))) return false;
-  lib->Release();
+  try {
+    std::lock_guard<std::mutex> hold(g_mutex);
+    if (g_lib == nullptr) {
+      g_lib = lib;  // kept for the descriptions, as on POSIX the answer is
+      lib = nullptr;
+    }
+  } catch (...) {
+  }
+  if (lib != nullptr) lib->Release();
   return true;
 }
 
