@@ -1,5 +1,13 @@
 // BSTR and VARIANT helpers. A BSTR points just past a 32-bit byte count and
 // is followed by a zero OLECHAR; a null BSTR is the empty string.
+//
+// Freed BSTRs of common sizes are kept for reuse in a small cache of each
+// thread, as the platform's runtime does: a method that answers a string
+// then costs no allocator call when its caller frees the previous answer.
+// Every block whose size a class covers is allocated at its class's size, so
+// the class is known again from the byte count alone when the string is
+// freed, whichever thread frees it. Under AddressSanitizer the cache is off,
+// so that a string used after SysFreeString is still reported.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -7,20 +15,87 @@
 #include "automation/bstr.h"
 #include "automation/com.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define VESK_BSTR_CACHE 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VESK_BSTR_CACHE 0
+#endif
+#endif
+#ifndef VESK_BSTR_CACHE
+#define VESK_BSTR_CACHE 1
+#endif
+
 namespace {
 
 constexpr uint32_t kMaxBytes = 0x7FFFFFF0u;  // leaves room for the count and the terminator
+constexpr size_t kOverhead = sizeof(uint32_t) + sizeof(OLECHAR);
+
+// Classes of block sizes 32, 64, ..., 8192 bytes (the longest text a flat
+// function answers, 2048 characters, fits the last); a thread keeps at most
+// kPerClass blocks of each, 64 KiB at the very most.
+constexpr int kClasses = 9;
+constexpr int kPerClass = 4;
+constexpr size_t kSmallestClass = 32;
+constexpr size_t kLargestClass = kSmallestClass << (kClasses - 1);
+static_assert(kSmallestClass == 1u << 5, "classOf counts from 2^5");
+
+// The class of a block of `total` bytes, or -1 when no class covers it.
+int classOf(size_t total) {
+  if (!VESK_BSTR_CACHE || total > kLargestClass) return -1;
+  if (total <= kSmallestClass) return 0;
+  return 64 - __builtin_clzll(static_cast<unsigned long long>(total - 1)) - 5;  // 2^(5+c) >= total
+}
+
+struct Cache {
+  unsigned char* blocks[kClasses][kPerClass];
+  unsigned char count[kClasses];
+  bool drainRegistered;
+  bool gone;  // the thread is ending: blocks go straight back to the allocator
+};
+
+// Constant-initialized and trivially destructible, so that each use is a
+// plain thread-local access; Drain empties it when the thread ends.
+thread_local Cache tCache{};
+
+struct Drain {
+  ~Drain() {
+    for (int c = 0; c < kClasses; ++c)
+      while (tCache.count[c] > 0) std::free(tCache.blocks[c][--tCache.count[c]]);
+    tCache.gone = true;
+  }
+};
+
+unsigned char* takeBlock(size_t total) {
+  const int c = classOf(total);
+  if (c < 0) return static_cast<unsigned char*>(std::malloc(total));
+  Cache& cache = tCache;
+  if (cache.count[c] > 0) return cache.blocks[c][--cache.count[c]];
+  return static_cast<unsigned char*>(std::malloc(kSmallestClass << c));
+}
+
+void giveBlock(unsigned char* block, size_t total) {
+  const int c = classOf(total);
+  Cache& cache = tCache;
+  if (c < 0 || cache.gone || cache.count[c] == kPerClass) return std::free(block);
+  if (!cache.drainRegistered) {
+    static thread_local Drain drain;  // its destructor runs when this thread ends
+    (void)drain;
+    cache.drainRegistered = true;
+  }
+  cache.blocks[c][cache.count[c]++] = block;
+}
 
 BSTR allocBytes(const void* source, uint32_t bytes, bool fill = true) {
   if (bytes > kMaxBytes) return nullptr;
-  auto* block = static_cast<unsigned char*>(std::malloc(sizeof(uint32_t) + bytes + sizeof(OLECHAR)));
+  unsigned char* block = takeBlock(kOverhead + bytes);
   if (block == nullptr) return nullptr;
   std::memcpy(block, &bytes, sizeof bytes);
   unsigned char* text = block + sizeof(uint32_t);
   if (source != nullptr) {
     std::memcpy(text, source, bytes);
   } else if (fill) {
-    std::memset(text, 0, bytes);
+    std::memset(text, 0, bytes);  // a reused block holds an earlier string's text
   }
   std::memset(text + bytes, 0, sizeof(OLECHAR));
   return reinterpret_cast<BSTR>(text);
@@ -61,7 +136,8 @@ VESK_EXPORT BSTR VESKAPI SysAllocStringLen(const OLECHAR* strIn, UINT ui) {
 VESK_EXPORT BSTR VESKAPI SysAllocStringByteLen(const char* psz, UINT len) { return allocBytes(psz, len); }
 
 VESK_EXPORT void VESKAPI SysFreeString(BSTR bstrString) {
-  if (bstrString != nullptr) std::free(reinterpret_cast<unsigned char*>(bstrString) - sizeof(uint32_t));
+  if (bstrString == nullptr) return;
+  giveBlock(reinterpret_cast<unsigned char*>(bstrString) - sizeof(uint32_t), kOverhead + byteCount(bstrString));
 }
 
 VESK_EXPORT UINT VESKAPI SysStringLen(BSTR pbstr) {

@@ -2,6 +2,10 @@
 
 #include "automation/bstr.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vesk::automation {
 #if !defined(_WIN32)  // Windows converts through its ANSI code page (text_windows.cpp)
 namespace {
@@ -39,22 +43,57 @@ std::string toCodePage(const OLECHAR* s, size_t n) {
 std::string toCodePage(BSTR s) { return s == nullptr ? std::string() : toCodePage(s, SysStringLen(s)); }
 
 #if !defined(_WIN32)
-BSTR fromCodePage(std::string_view text) {
-  BSTR out = allocUnfilled(text.size());
-  if (out == nullptr) return nullptr;
-  // Widen every byte (a loop the compiler vectorizes: the pointers are
-  // declared not to overlap, which 8-bit source bytes could otherwise be
-  // taken to do), then mend the few that are not their own code point.
-  const unsigned char* __restrict bytes = reinterpret_cast<const unsigned char*>(text.data());
-  OLECHAR* __restrict wide = out;
-  const size_t n = text.size();
+namespace {
+
+// Widens n bytes to as many UTF-16 units, each byte its own code point, and
+// answers whether any byte has its top bit set. Sixteen bytes at a time where
+// the processor has SSE2 (every x86-64 one); a tail shorter than a block is
+// done as one more block ending at the last byte, which writes some units
+// twice with the same values.
+bool widenBytes(const unsigned char* bytes, OLECHAR* wide, size_t n) {
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  __m128i seen = zero;
+  if (n >= 16) {
+    auto block = [&](size_t at) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+      seen = _mm_or_si128(seen, v);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(wide + at), _mm_unpacklo_epi8(v, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(wide + at + 8), _mm_unpackhi_epi8(v, zero));
+    };
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) block(i);
+    if (i < n) block(n - 16);
+    return _mm_movemask_epi8(seen) != 0;
+  }
+  if (n >= 8) {
+    auto half = [&](size_t at) {
+      const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + at));
+      seen = _mm_or_si128(seen, v);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(wide + at), _mm_unpacklo_epi8(v, zero));
+    };
+    half(0);
+    half(n - 8);
+    return _mm_movemask_epi8(seen) != 0;
+  }
+#endif
   unsigned char any = 0;
   for (size_t i = 0; i < n; ++i) {
     wide[i] = bytes[i];
     any |= bytes[i];
   }
-  if ((any & 0x80) != 0) {
-    for (size_t i = 0; i < n; ++i)
+  return (any & 0x80) != 0;
+}
+
+}  // namespace
+
+BSTR fromCodePage(std::string_view text) {
+  BSTR out = allocUnfilled(text.size());
+  if (out == nullptr) return nullptr;
+  // Widen every byte, then mend the few that are not their own code point.
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  if (widenBytes(bytes, out, text.size())) {
+    for (size_t i = 0; i < text.size(); ++i)
       if (static_cast<unsigned char>(bytes[i] - 0x80) < 0x20) out[i] = kHigh[bytes[i] - 0x80];
   }
   return out;

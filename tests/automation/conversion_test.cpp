@@ -3,6 +3,7 @@
 // common value length, sign extensions, the special methods and the handle
 // numbers.
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "automation/handle_table.h"
@@ -79,6 +80,61 @@ TEST(AutomationText, Windows1252BothWays) {
   const std::u16string zero(u"x\0y", 3);
   EXPECT_EQ(automation::toCodePage(zero.data(), zero.size()), std::string("x\0y", 3));
   EXPECT_EQ(automation::toCodePage(nullptr), "");
+}
+
+// Widening works in blocks of 16 and 8 bytes with an overlapping tail: every
+// length around those sizes, with a byte to mend at the edges of a block.
+TEST(AutomationText, WideningAtEveryLength) {
+  for (size_t n = 0; n <= 40; ++n) {
+    for (size_t mark : {n, size_t{0}, n / 2, n - 1, size_t{7}, size_t{8}, size_t{15}, size_t{16}}) {
+      std::string bytes;
+      for (size_t i = 0; i < n; ++i) bytes.push_back(static_cast<char>('a' + i % 26));
+      if (mark < n) bytes[mark] = static_cast<char>(mark % 2 == 0 ? 0x80 : 0xE9);
+      BSTR wide = automation::fromCodePage(bytes);
+      ASSERT_NE(wide, nullptr);
+      ASSERT_EQ(SysStringLen(wide), n);
+      for (size_t i = 0; i < n; ++i) {
+        const char16_t want = i == mark ? (mark % 2 == 0 ? u'\u20AC' : u'\u00E9') : static_cast<char16_t>(bytes[i]);
+        ASSERT_EQ(wide[i], want) << "length " << n << ", mark " << mark << ", unit " << i;
+      }
+      EXPECT_EQ(wide[n], 0);
+      SysFreeString(wide);
+    }
+  }
+}
+
+// The POSIX server's own strings (on Windows the runtime's serve). Freed
+// strings are reused: a new one must still have its own length, its
+// terminator and, where asked for without a source, nothing but zeros.
+TEST(AutomationText, ReusedBstrsAreWhole) {
+  for (UINT chars : {1u, 13u, 14u, 61u, 2048u, 4093u, 5000u}) {
+    for (int round = 0; round < 6; ++round) {
+      BSTR dirty = SysAllocStringLen(nullptr, chars + round % 2);
+      ASSERT_NE(dirty, nullptr);
+      for (UINT i = 0; i < chars; ++i) dirty[i] = u'\uFFFF';
+      SysFreeString(dirty);
+    }
+    BSTR blank = SysAllocStringLen(nullptr, chars);
+    ASSERT_NE(blank, nullptr);
+    EXPECT_EQ(SysStringLen(blank), chars);
+    EXPECT_EQ(std::u16string(blank, chars + 1), std::u16string(chars + 1, u'\0')) << chars;
+    SysFreeString(blank);
+    BSTR bytes = SysAllocStringByteLen(nullptr, 2 * chars - 1);
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_EQ(SysStringByteLen(bytes), 2 * chars - 1);
+    const auto* raw = reinterpret_cast<const unsigned char*>(bytes);
+    EXPECT_EQ(std::string(raw, raw + 2 * chars + 1), std::string(2 * chars + 1, '\0')) << chars;
+    SysFreeString(bytes);
+  }
+  // A string made on one thread and freed on another, and the other way round.
+  BSTR made = nullptr;
+  std::thread([&] { made = SysAllocString(u"from a thread"); }).join();
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(std::u16string(made), u"from a thread");
+  std::thread([&] { SysFreeString(made); }).join();
+  BSTR again = SysAllocString(u"from the main thread");
+  EXPECT_EQ(SysStringLen(again), 20u);
+  SysFreeString(again);
 }
 
 TEST(AutomationText, BstrHelpers) {
