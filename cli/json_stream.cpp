@@ -1,16 +1,17 @@
 #include "cli/json_stream.h"
 
+#include "cli/mapped_file.h"
 #include "cli/record_schema.h"
 #include "cli/text.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <rapidjson/error/en.h>
 #include <rapidjson/filereadstream.h>
-#include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 #include <rapidjson/schema.h>
 #include <rapidjson/stringbuffer.h>
@@ -32,6 +33,13 @@ bool isRecordArray(const std::string& key) { return recordSchema(key) != nullptr
 class Builder {
  public:
   explicit Builder(RecordSink& sink) : sink_(sink) { top_.SetObject(); }
+
+  // The parser reads `map` and its position is *cursor: the pages it has
+  // passed are given back as the records stream by.
+  void watch(MappedFile* map, const char* const* cursor) {
+    map_ = map;
+    cursor_ = cursor;
+  }
 
   bool Null() { return flat_ ? flatScalar(FlatRecord::Field::Null) : scalar(Value()); }
   bool Bool(bool b) {
@@ -122,6 +130,7 @@ class Builder {
     size_t count = 0;  // elements so far, in an array
     bool depth0 = false;
     bool records = false;  // a streamed record array
+    const RecordSchema* schema = nullptr;  // of its elements
   };
 
   rapidjson::MemoryPoolAllocator<>& alloc() { return top_.GetAllocator(); }
@@ -140,8 +149,7 @@ class Builder {
     Frame& parent = frames_.back();
     const RecordPath at{recordArrays_.back(), parent.count};
     std::string member, why;
-    const RecordSchema* schema = recordSchema(at.array);
-    if (schema != nullptr && !schema->check(record_, &member, &why)) {
+    if (parent.schema != nullptr && !parent.schema->check(record_, &member, &why)) {
       setFault({at.str() + (member.empty() ? "" : "." + member), why});
       return false;
     }
@@ -152,6 +160,7 @@ class Builder {
       return false;
     }
     ++parent.count;
+    if (map_ != nullptr) map_->passed(*cursor_);
     return true;
   }
   bool seenRecordArray(const std::string& key) const {
@@ -177,6 +186,7 @@ class Builder {
     Frame& parent = frames_.back();
     if (parent.depth0 && v.IsArray() && isRecordArray(parent.key)) {
       f.records = true;
+      f.schema = recordSchema(parent.key);
       recordArrays_.push_back(parent.key);
       try {
         sink_.beginRecords(parent.key, top_);
@@ -232,6 +242,8 @@ class Builder {
   std::vector<std::string> recordArrays_;
   JsonFault fault_;
   bool failed_ = false;
+  MappedFile* map_ = nullptr;
+  const char* const* cursor_ = nullptr;
 };
 
 // The validator's output handler. Validators of sub-schemas (oneOf,
@@ -419,8 +431,11 @@ const RecordSchema* recordSchema(const std::string& array) {
 }
 
 template <typename Stream>
-bool readStream(Stream& is, RecordSink& sink, JsonFault* fault) {
+bool readStream(Stream& is, RecordSink& sink, JsonFault* fault, MappedFile* map = nullptr) {
   Builder builder(sink);
+  if constexpr (std::is_same_v<Stream, rapidjson::StringStream>) {
+    if (map != nullptr) builder.watch(map, &is.src_);
+  }
   Forward forward(&builder);
   using Validator = rapidjson::GenericSchemaValidator<rapidjson::SchemaDocument, Forward>;
   Validator validator(schema(), forward);
@@ -447,12 +462,23 @@ bool readStream(Stream& is, RecordSink& sink, JsonFault* fault) {
 
 }  // namespace
 
+// Texts are parsed fastest from one contiguous text ended by a zero byte (the
+// string and white-space scans then run 16 bytes at a time); a zero byte in
+// the input ends it there as it ends a stream. The copy of a buffer is padded
+// so that those scans, which read whole aligned blocks, stay inside it.
 bool readJson(const char* data, size_t n, RecordSink& sink, JsonFault* fault) {
-  rapidjson::MemoryStream is(data, n);
+  std::string text(data, n);
+  text.append(16, '\0');
+  rapidjson::StringStream is(text.c_str());
   return readStream(is, sink, fault);
 }
 
 bool readJsonFile(FILE* f, RecordSink& sink, JsonFault* fault) {
+  MappedFile map;
+  if (map.map(f)) {
+    rapidjson::StringStream is(map.data());
+    return readStream(is, sink, fault, &map);
+  }
   char buffer[65536];
   rapidjson::FileReadStream is(f, buffer, sizeof buffer);
   return readStream(is, sink, fault);

@@ -89,7 +89,11 @@ bool RecordSchema::check(const FlatRecord& record, std::string* member, std::str
   using Field = FlatRecord::Field;
   for (size_t i = 0; i < record.size(); ++i) {
     const Field& f = record[i];
-    *member = f.key;
+    const auto refuse = [&](const char* text) {
+      *member = f.key;
+      *why = text;
+      return false;
+    };
     const Property* prop = nullptr;
     for (const Property& p : properties_) {
       if (p.name.size() == f.key.size() && p.name == f.key) {
@@ -99,40 +103,27 @@ bool RecordSchema::check(const FlatRecord& record, std::string* member, std::str
     }
     if (prop == nullptr) {
       if (!closed_) continue;
-      *why = "does not belong there (schema: \"additionalProperties\")";
-      return false;
+      return refuse("does not belong there (schema: \"additionalProperties\")");
     }
     const bool typeOk = prop->type == Property::Any || (prop->type == Property::Integer && f.type == Field::Integer) ||
                         (prop->type == Property::String && f.type == Field::Text) ||
                         (prop->type == Property::Boolean && f.type == Field::Bool);
-    if (!typeOk) {
-      *why = "has the wrong type (schema: \"type\")";
-      return false;
-    }
-    if (prop->hasConst && f.flag != prop->constantFlag) {
-      *why = "is not one of the allowed values (schema: \"enum\")";
-      return false;
-    }
+    if (!typeOk) return refuse("has the wrong type (schema: \"type\")");
+    if (prop->hasConst && f.flag != prop->constantFlag)
+      return refuse("is not one of the allowed values (schema: \"enum\")");
     if (f.type == Field::Integer) {
       // Magnitudes up to 2^64 - 1 with a sign: 128 bits hold every value.
       const __int128 value = f.negative ? -static_cast<__int128>(f.magnitude) : static_cast<__int128>(f.magnitude);
       const bool belowMin = prop->hasMin && value < prop->min;
       const bool aboveMax = prop->hasMax && value > prop->max;
-      if (aboveMax) {
-        *why = "is too large (schema: \"maximum\")";
-        return false;
-      }
-      if (belowMin) {
-        *why = "is too small (schema: \"minimum\")";
-        return false;
-      }
+      if (aboveMax) return refuse("is too large (schema: \"maximum\")");
+      if (belowMin) return refuse("is too small (schema: \"minimum\")");
     }
     // A decoded text has one byte per character; an undecoded one counts its
     // UTF-8 characters.
-    const uint64_t length = f.eightBit ? f.text.size() : codePoints(f.text.data(), f.text.size());
-    if (prop->hasMaxLength && f.type == Field::Text && length > prop->maxLength) {
-      *why = "is too long (schema: \"maxLength\")";
-      return false;
+    if (prop->hasMaxLength && f.type == Field::Text) {
+      const uint64_t length = f.eightBit ? f.text.size() : codePoints(f.text.data(), f.text.size());
+      if (length > prop->maxLength) return refuse("is too long (schema: \"maxLength\")");
     }
   }
   for (const std::string& r : required_) {

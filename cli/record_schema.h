@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,7 +37,8 @@ class FlatRecord {
   Field& add(const char* key, size_t n) {
     if (n_ == fields_.size()) fields_.emplace_back();
     Field& f = fields_[n_++];
-    f.key.assign(key, n);
+    // Records of one array have the same keys in the same places.
+    if (f.key.size() != n || std::memcmp(f.key.data(), key, n) != 0) f.key.assign(key, n);
     f.type = Field::Null;
     return f;
   }

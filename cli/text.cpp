@@ -1,6 +1,11 @@
 #include "cli/text.h"
 
 #include <cstdio>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vesk::cli {
 
@@ -31,6 +36,24 @@ bool utf8ToLatin1(const char* text, size_t n, std::string* out) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
   const unsigned char* end = p + n;
   while (p < end) {
+#if defined(__SSE2__)
+    // Sixteen characters of U+0001 to U+007F at a time, as most texts are;
+    // the output never runs ahead of the input, so a block always fits.
+    if (end - p >= 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const int odd = _mm_movemask_epi8(v) | _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128()));
+      if (odd == 0) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
+        o += 16;
+        p += 16;
+        continue;
+      }
+      const int plain = __builtin_ctz(static_cast<unsigned>(odd));
+      std::memcpy(o, p, static_cast<size_t>(plain));
+      o += plain;
+      p += plain;
+    }
+#endif
     const unsigned char c = *p;
     if (c - 1u < 0x7Fu) {  // 0x01 to 0x7F
       *o++ = static_cast<char>(c);

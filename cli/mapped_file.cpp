@@ -1,0 +1,51 @@
+#include "cli/mapped_file.h"
+
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+
+namespace vesk::cli {
+
+MappedFile::~MappedFile() {
+  if (base_ != nullptr) ::munmap(base_, reserved_);
+}
+
+bool MappedFile::map(FILE* f) {
+  const int fd = ::fileno(f);
+  struct stat st;
+  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) return false;
+  if (std::ftell(f) != 0 || ::lseek(fd, 0, SEEK_CUR) != 0) return false;
+  const long page = ::sysconf(_SC_PAGESIZE);
+  if (page <= 0) return false;
+  const auto size = static_cast<uint64_t>(st.st_size);
+  const auto pageSize = static_cast<uint64_t>(page);
+  if (size > SIZE_MAX - 2 * pageSize) return false;
+  // Zero pages reserved first, the file mapped over their start: when the
+  // file fills its last page exactly, the page after it holds the zero byte;
+  // otherwise the rest of the file's last page reads as zeros.
+  const size_t reserved = static_cast<size_t>((size / pageSize + 1) * pageSize);
+  void* base = ::mmap(nullptr, reserved, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (base == MAP_FAILED) return false;
+  if (::mmap(base, static_cast<size_t>(size), PROT_READ, MAP_PRIVATE | MAP_FIXED, fd, 0) == MAP_FAILED) {
+    ::munmap(base, reserved);
+    return false;
+  }
+  ::madvise(base, static_cast<size_t>(size), MADV_SEQUENTIAL);
+  base_ = static_cast<char*>(base);
+  size_ = static_cast<size_t>(size);
+  reserved_ = reserved;
+  return true;
+}
+
+void MappedFile::release(const char* at) {
+  const auto page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+  const size_t end = static_cast<size_t>(at - base_) / page * page;
+  if (end <= released_) return;
+  // The pages stay mapped; touched again they would be read from the file.
+  ::madvise(base_ + released_, end - released_, MADV_DONTNEED);
+  released_ = end;
+}
+
+}  // namespace vesk::cli
