@@ -1,6 +1,7 @@
 #include "cli/json_stream.h"
 
 #include "cli/mapped_file.h"
+#include "cli/record_scan.h"
 #include "cli/record_schema.h"
 #include "cli/text.h"
 
@@ -34,11 +35,14 @@ class Builder {
  public:
   explicit Builder(RecordSink& sink) : sink_(sink) { top_.SetObject(); }
 
-  // The parser reads `map` and its position is *cursor: the pages it has
-  // passed are given back as the records stream by.
-  void watch(MappedFile* map, const char* const* cursor) {
-    map_ = map;
+  // The parser reads one text ending at `end` (a zero byte), its position
+  // is *cursor: records in their plain form are read straight from there,
+  // and the pages of `map` (if given) that the parser has passed are given
+  // back as the records stream by.
+  void watch(const char** cursor, const char* end, MappedFile* map) {
     cursor_ = cursor;
+    end_ = end;
+    map_ = map;
   }
 
   bool Null() { return flat_ ? flatScalar(FlatRecord::Field::Null) : scalar(Value()); }
@@ -143,9 +147,14 @@ class Builder {
     return true;
   }
 
-  // The record is complete: check it against its schema, hand it over.
   bool endRecord() {
     flat_ = false;
+    return deliverRecord(cursor_ != nullptr ? *cursor_ : nullptr);
+  }
+
+  // The record is complete: check it against its schema, hand it over; the
+  // input is read up to `readTo`.
+  bool deliverRecord(const char* readTo) {
     Frame& parent = frames_.back();
     const RecordPath at{recordArrays_.back(), parent.count};
     std::string member, why;
@@ -160,7 +169,31 @@ class Builder {
       return false;
     }
     ++parent.count;
-    if (map_ != nullptr) map_->passed(*cursor_);
+    if (map_ != nullptr) map_->passed(readTo);
+    return true;
+  }
+
+  // At the '[' of a record array: the records in their plain form are read
+  // here, one after the other, as long as each is followed by a comma and
+  // another record or by the array's end. The parser goes on from the first
+  // one that is not (reading it as any other, faults and all), or from the
+  // ']'. The parser takes the '[' after this returns, so the position is
+  // left one byte before where it is to go on.
+  bool readPlainRecords() {
+    if (**cursor_ != '[') return true;  // a parser that took the '[' first: it reads everything
+    const char* p = *cursor_ + 1;
+    for (;;) {
+      const char* after = scanPlainRecord(skipJsonSpace(p, end_), end_, &record_);
+      if (after == nullptr) break;
+      const char* next = skipJsonSpace(after, end_);
+      const bool last = *next == ']';
+      const char* following = last ? next : skipJsonSpace(next + 1, end_);
+      if (!last && (*next != ',' || *following != '{')) break;
+      if (!deliverRecord(next)) return false;
+      p = following;
+      if (last) break;
+    }
+    *cursor_ = p - 1;
     return true;
   }
   bool seenRecordArray(const std::string& key) const {
@@ -195,9 +228,10 @@ class Builder {
         return false;
       }
     }
+    const bool records = f.records;
     f.value = std::move(v);
     frames_.push_back(std::move(f));
-    return true;
+    return records && cursor_ != nullptr ? readPlainRecords() : true;
   }
 
   bool close() {
@@ -242,8 +276,9 @@ class Builder {
   std::vector<std::string> recordArrays_;
   JsonFault fault_;
   bool failed_ = false;
+  const char** cursor_ = nullptr;
+  const char* end_ = nullptr;
   MappedFile* map_ = nullptr;
-  const char* const* cursor_ = nullptr;
 };
 
 // The validator's output handler. Validators of sub-schemas (oneOf,
@@ -431,11 +466,9 @@ const RecordSchema* recordSchema(const std::string& array) {
 }
 
 template <typename Stream>
-bool readStream(Stream& is, RecordSink& sink, JsonFault* fault, MappedFile* map = nullptr) {
+bool readStream(Stream& is, RecordSink& sink, JsonFault* fault, const char* end = nullptr, MappedFile* map = nullptr) {
   Builder builder(sink);
-  if constexpr (std::is_same_v<Stream, rapidjson::StringStream>) {
-    if (map != nullptr) builder.watch(map, &is.src_);
-  }
+  if constexpr (std::is_same_v<Stream, rapidjson::StringStream>) builder.watch(&is.src_, end, map);
   Forward forward(&builder);
   using Validator = rapidjson::GenericSchemaValidator<rapidjson::SchemaDocument, Forward>;
   Validator validator(schema(), forward);
@@ -470,14 +503,14 @@ bool readJson(const char* data, size_t n, RecordSink& sink, JsonFault* fault) {
   std::string text(data, n);
   text.append(16, '\0');
   rapidjson::StringStream is(text.c_str());
-  return readStream(is, sink, fault);
+  return readStream(is, sink, fault, text.c_str() + n);
 }
 
 bool readJsonFile(FILE* f, RecordSink& sink, JsonFault* fault) {
   MappedFile map;
   if (map.map(f)) {
     rapidjson::StringStream is(map.data());
-    return readStream(is, sink, fault, &map);
+    return readStream(is, sink, fault, map.data() + map.size(), &map);
   }
   char buffer[65536];
   rapidjson::FileReadStream is(f, buffer, sizeof buffer);

@@ -2,6 +2,10 @@
 // same bytes from the same JSON, and refusals that name the JSON path and
 // leave no output behind.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <string>
 #include <vector>
@@ -320,6 +324,109 @@ TEST_F(CliImport, EmptySlotsNeedFormatThree) {
   ToolRun r = vesk(dir_.path(), "import bad.json -o out.res");
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("$.strings[2]: empty slots need format 3"), std::string::npos) << r.err;
+}
+
+// A JSON file is read through a mapping, its plain records by a reader of
+// their own; a pipe is read as a stream by the JSON parser alone. Both must
+// build the same file, or refuse with the same message.
+class CliImportPaths : public CliImport {
+ protected:
+  struct Outcome {
+    int status;
+    std::string err, bytes;
+  };
+  Outcome run(const std::string& json, bool throughPipe) {
+    writeFileBytes(dir_.file("in.json"), json);
+    std::remove(dir_.file("out.res").c_str());
+    ToolRun r;
+    if (throughPipe) {
+      std::remove(dir_.file("pipe.json").c_str());
+      EXPECT_EQ(::mkfifo(dir_.file("pipe.json").c_str(), 0600), 0);
+      r = vesk(dir_.path(), "import '" + dir_.file("pipe.json") + "' -o '" + dir_.file("out.res") + "'",
+               "cat '" + dir_.file("in.json") + "' >'" + dir_.file("pipe.json") + "' &");
+    } else {
+      r = vesk(dir_.path(), "import '" + dir_.file("in.json") + "' -o '" + dir_.file("out.res") + "'");
+    }
+    std::string err = r.err;
+    const std::string name = dir_.file(throughPipe ? "pipe.json" : "in.json");
+    if (err.find(name) != std::string::npos) err.replace(err.find(name), name.size(), "INPUT");
+    return {r.status, err, readFileBytes(dir_.file("out.res"))};
+  }
+  void expectSameBothWays(const std::string& json, const char* what) {
+    SCOPED_TRACE(what);
+    const Outcome mapped = run(json, false), streamed = run(json, true);
+    EXPECT_EQ(mapped.status, streamed.status);
+    EXPECT_EQ(mapped.err, streamed.err);
+    EXPECT_EQ(mapped.bytes, streamed.bytes);
+  }
+};
+
+TEST_F(CliImportPaths, PlainRecordsReadAsTheParserReadsThem) {
+  const std::string first = "{\"index\":1,\"text\":\"Temperatur\"}";
+  const struct {
+    const char* what;
+    std::string record;  // in place of the first record
+    bool valid;
+  } cases[] = {
+      {"spaces", "{ \"index\" :\t1 ,\r\n \"text\" : \"Temperatur\" }", true},
+      {"members swapped", "{\"text\":\"Temperatur\",\"index\":1}", true},
+      {"escapes", "{\"index\":1,\"text\":\"T\\u0065mp\\/\\u00e4\\\"\\b\\f\\n\\r\\t\\\\\"}", true},
+      {"8-bit characters", "{\"index\":1,\"text\":\"Gr\xC3\xB6\xC3\x9F" "e \xC2\xB0" "C\"}", true},
+      {"long text", "{\"index\":1,\"text\":\"" + std::string(40, 'a') + "\xC3\xA4" + std::string(40, 'b') + "\"}", true},
+      {"leading zero", "{\"index\":01,\"text\":\"x\"}", false},
+      {"fraction", "{\"index\":1.0,\"text\":\"x\"}", false},
+      {"exponent", "{\"index\":1e0,\"text\":\"x\"}", false},
+      {"negative", "{\"index\":-1,\"text\":\"x\"}", false},
+      {"twenty digits", "{\"index\":18446744073709551616,\"text\":\"x\"}", false},
+      {"NUL escape", "{\"index\":1,\"text\":\"a\\u0000b\"}", false},
+      {"above 8 bits", "{\"index\":1,\"text\":\"\\u20AC\"}", false},
+      {"three-byte UTF-8", "{\"index\":1,\"text\":\"\xE2\x82\xAC\"}", false},
+      {"raw control character", "{\"index\":1,\"text\":\"a\tb\"}", false},
+      {"unknown escape", "{\"index\":1,\"text\":\"a\\xb\"}", false},
+      {"extra member", "{\"index\":1,\"text\":\"x\",\"more\":1}", false},
+      {"duplicate key", "{\"index\":1,\"index\":1,\"text\":\"x\"}", false},
+      {"empty false", "{\"index\":1,\"empty\":false}", false},
+      {"text not a string", "{\"index\":1,\"text\":5}", false},
+      {"missing comma", first + first, false},
+      {"two commas", first + ",", false},
+      {"text too long", "{\"index\":1,\"text\":\"" + std::string(70000, 'a') + "\"}", false},
+  };
+  for (const auto& c : cases) {
+    const std::string json = edited(first, c.record);
+    const Outcome o = run(json, false);
+    EXPECT_EQ(o.status, c.valid ? 0 : 1) << c.what << ": " << o.err;
+    expectSameBothWays(json, c.what);
+  }
+  // The array ending at once, after the last record, or in the middle of one.
+  std::string last = good_.substr(0, good_.find("\"strings\": [") + 12);
+  expectSameBothWays(last + "]}", "no records");
+  expectSameBothWays(last + first + "]}", "one record");
+  expectSameBothWays(last + first + " ,\n]}", "a comma after the last record");
+  expectSameBothWays(last + first + "," + first.substr(0, 20), "cut in a record");
+}
+
+// The mapping ends in a zero byte whatever the file's size, and gives the
+// pages behind the parser back as it goes.
+TEST_F(CliImportPaths, FilesOfAnyLengthReadAsAStream) {
+  const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+  std::string padded = good_;
+  padded.append(page - padded.size() % page, ' ');
+  ASSERT_EQ(padded.size() % page, 0u);
+  expectSameBothWays(padded, "a whole number of pages");
+  std::string cut = edited("\"text\":\"Temperatur\"", "\"text\":\"" + std::string(2 * page, 'T') + "\"");
+  cut.resize(2 * page);
+  expectSameBothWays(cut, "cut at a page's end inside a text");
+
+  std::vector<std::string> texts;
+  for (int i = 0; i < 40000; ++i) texts.push_back(std::to_string(i) + ": " + std::string(40 + i % 23, 'a' + i % 26));
+  ASSERT_EQ(vesk::test::makeLangFile(dir_.file("large.res"), 3, texts), VeskOk);
+  ASSERT_EQ(vesk(dir_.path(), "export large.res -o large.json").status, 0);
+  const std::string large = readFileBytes(dir_.file("large.json"));
+  ASSERT_GT(large.size(), size_t{3} << 20);
+  const Outcome o = run(large, false);
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(vesk(dir_.path(), "export out.res").out, large);
+  expectSameBothWays(large.substr(0, large.size() - 100), "a large file cut short");
 }
 
 TEST(CliStandardFile, ASuperUserRoundTripsAStandardFile) {
