@@ -10,10 +10,10 @@
 namespace vesk::cli {
 namespace {
 
-bool isSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
-
-// `p` at a '"': the key `key` with its quotes.
-const char* expectKey(const char* p, const char* end, const char* key, size_t n) {
+// `p` at a '"': the key `key` with its quotes, then the colon.
+template <size_t N>
+const char* expectKey(const char* p, const char* end, const char (&key)[N]) {
+  constexpr size_t n = N - 1;
   if (static_cast<size_t>(end - p) < n + 2 || p[0] != '"' || std::memcmp(p + 1, key, n) != 0 || p[n + 1] != '"')
     return nullptr;
   p = skipJsonSpace(p + n + 2, end);
@@ -49,19 +49,23 @@ const char* readText(const char* p, const char* end, std::string* out) {
   out->clear();
   for (;;) {
 #if defined(__SSE2__)
-    // Sixteen plain characters at a time: none a quote, a backslash, a
-    // control character or a byte of a longer UTF-8 sequence.
+    // Plain characters (none a quote, a backslash, a control character or a
+    // byte of a longer UTF-8 sequence) are found 16 at a time and copied at
+    // once.
+    const char* run = p;
     while (end - p >= 16) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
       const __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')),
                                                         _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))),
                                            _mm_cmplt_epi8(v, _mm_set1_epi8(0x20)));  // signed: 0x80-0xFF too
       const int mask = _mm_movemask_epi8(special);
-      const size_t plain = mask == 0 ? 16 : static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
-      out->append(p, plain);
-      p += plain;
-      if (mask != 0) break;
+      if (mask != 0) {
+        p += __builtin_ctz(static_cast<unsigned>(mask));
+        break;
+      }
+      p += 16;
     }
+    if (p != run) out->append(run, static_cast<size_t>(p - run));
 #endif
     const auto c = static_cast<unsigned char>(*p);
     if (c == '"') return p + 1;
@@ -95,14 +99,9 @@ const char* readText(const char* p, const char* end, std::string* out) {
 
 }  // namespace
 
-const char* skipJsonSpace(const char* p, const char* end) {
-  while (p < end && isSpace(*p)) ++p;
-  return p;
-}
-
 const char* scanPlainRecord(const char* p, const char* end, FlatRecord* record) {
   if (*p != '{') return nullptr;
-  p = expectKey(skipJsonSpace(p + 1, end), end, "index", 5);
+  p = expectKey(skipJsonSpace(p + 1, end), end, "index");
   if (p == nullptr) return nullptr;
   uint64_t index = 0;
   p = readInteger(p, &index);
@@ -115,13 +114,13 @@ const char* scanPlainRecord(const char* p, const char* end, FlatRecord* record) 
   i.type = FlatRecord::Field::Integer;
   i.negative = false;
   i.magnitude = index;
-  if (const char* q = expectKey(p, end, "text", 4); q != nullptr && *q == '"') {
+  if (const char* q = expectKey(p, end, "text"); q != nullptr && *q == '"') {
     FlatRecord::Field& t = record->add("text", 4);
     p = readText(q, end, &t.text);
     if (p == nullptr) return nullptr;
     t.type = FlatRecord::Field::Text;
     t.eightBit = true;
-  } else if (const char* q = expectKey(p, end, "empty", 5); q != nullptr && std::strncmp(q, "true", 4) == 0) {
+  } else if (const char* q = expectKey(p, end, "empty"); q != nullptr && std::strncmp(q, "true", 4) == 0) {
     FlatRecord::Field& e = record->add("empty", 5);
     e.type = FlatRecord::Field::Bool;
     e.flag = true;

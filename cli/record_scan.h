@@ -13,7 +13,10 @@ namespace vesk::cli {
 
 // The first byte at or after `p` that is not JSON white space; `end` is
 // where the text ends (a zero byte is there).
-const char* skipJsonSpace(const char* p, const char* end);
+inline const char* skipJsonSpace(const char* p, const char* end) {
+  while (p < end && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t')) ++p;
+  return p;
+}
 
 // Reads the record starting at `p` (its '{') into `record`, as the parser's
 // events would have filled it, and answers the byte after its '}'; null

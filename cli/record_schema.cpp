@@ -95,11 +95,17 @@ bool RecordSchema::check(const FlatRecord& record, std::string* member, std::str
       return false;
     };
     const Property* prop = nullptr;
-    for (const Property& p : properties_) {
-      if (p.name.size() == f.key.size() && p.name == f.key) {
-        prop = &p;
-        break;
+    if (f.matchedBy == this) {
+      prop = static_cast<const Property*>(f.matched);
+    } else {
+      for (const Property& p : properties_) {
+        if (p.name == f.key) {
+          prop = &p;
+          break;
+        }
       }
+      f.matchedBy = this;
+      f.matched = prop;
     }
     if (prop == nullptr) {
       if (!closed_) continue;

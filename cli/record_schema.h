@@ -32,13 +32,20 @@ class FlatRecord {
     // that are not UTF-8) keeps eightBit false and is refused by its user.
     std::string text;
     bool eightBit = false;
+    // The schema property this key was last found to be (the key stays in
+    // its place from record to record, so each is looked up once).
+    mutable const void* matchedBy = nullptr;
+    mutable const void* matched = nullptr;
   };
   void clear() { n_ = 0; }
   Field& add(const char* key, size_t n) {
     if (n_ == fields_.size()) fields_.emplace_back();
     Field& f = fields_[n_++];
     // Records of one array have the same keys in the same places.
-    if (f.key.size() != n || std::memcmp(f.key.data(), key, n) != 0) f.key.assign(key, n);
+    if (f.key.size() != n || std::memcmp(f.key.data(), key, n) != 0) {
+      f.key.assign(key, n);
+      f.matchedBy = nullptr;
+    }
     f.type = Field::Null;
     return f;
   }
