@@ -2,6 +2,8 @@
 // contiguous text ended by a zero byte (its fastest form) without the file
 // being copied into memory. Pages the parser has passed are given back as
 // it goes, so the process holds only a few MiB of the file at any time.
+// Like every reader of a mapped file, the tool is stopped by SIGBUS if
+// another process cuts the file short while it is being read.
 #pragma once
 
 #include <cstddef>
@@ -24,7 +26,7 @@ class MappedFile {
   const char* data() const { return base_; }
   size_t size() const { return size_; }
   // The parser has passed `at`: the whole pages before it are given back
-  // (a few times per MiB at most; they are not read again).
+  // (once per MiB read; a page touched again is read from the file anew).
   void passed(const char* at) {
     if (static_cast<size_t>(at - base_) >= released_ + kStep) release(at);
   }
