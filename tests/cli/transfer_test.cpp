@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 
 #include <string>
@@ -396,6 +398,24 @@ TEST_F(CliImportPaths, PlainRecordsReadAsTheParserReadsThem) {
     const Outcome o = run(json, false);
     EXPECT_EQ(o.status, c.valid ? 0 : 1) << c.what << ": " << o.err;
     expectSameBothWays(json, c.what);
+    // The schema is the rule: what the general validator refuses in a record
+    // is refused at the same place, for the same keyword where one is named.
+    std::string why;
+    if (!vesk::test::matchesSchema(json, &why) && why.rfind("/strings/", 0) == 0) {
+      const std::string pointer = why.substr(0, why.find(": ")), keyword = why.substr(why.find(": ") + 2);
+      std::string path = "$";
+      for (size_t i = 1; i < pointer.size();) {
+        const size_t j = std::min(pointer.find('/', i), pointer.size());
+        const std::string token = pointer.substr(i, j - i);
+        path += std::isdigit(static_cast<unsigned char>(token[0])) ? "[" + token + "]" : "." + token;
+        i = j + 1;
+      }
+      EXPECT_EQ(o.status, 1) << c.what;
+      EXPECT_NE(o.err.find("INPUT: " + path), std::string::npos) << c.what << ": " << why << " / " << o.err;
+      if (o.err.find("(schema: ") != std::string::npos) {
+        EXPECT_NE(o.err.find("(schema: \"" + keyword + "\")"), std::string::npos) << c.what << ": " << o.err;
+      }
+    }
   }
   // The array ending at once, after the last record, or in the middle of one.
   std::string last = good_.substr(0, good_.find("\"strings\": [") + 12);
