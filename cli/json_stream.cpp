@@ -510,7 +510,9 @@ bool readJsonFile(FILE* f, RecordSink& sink, JsonFault* fault) {
   MappedFile map;
   if (map.map(f)) {
     rapidjson::StringStream is(map.data());
-    return readStream(is, sink, fault, map.data() + map.size(), &map);
+    const bool ok = readStream(is, sink, fault, map.data() + map.size(), &map);
+    if (map.cutShort()) *fault = {"$", "the file became shorter while it was read"};
+    return ok && !map.cutShort();
   }
   char buffer[65536];
   rapidjson::FileReadStream is(f, buffer, sizeof buffer);

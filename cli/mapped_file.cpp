@@ -1,5 +1,6 @@
 #include "cli/mapped_file.h"
 
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,12 +8,44 @@
 #include <cstdint>
 
 namespace vesk::cli {
+namespace {
 
-MappedFile::~MappedFile() {
-  if (base_ != nullptr) ::munmap(base_, reserved_);
+// The mapping SIGBUS is caught for, and what was installed before.
+char* volatile gBase = nullptr;
+volatile size_t gReserved = 0;
+volatile size_t gPage = 0;
+volatile sig_atomic_t gCut = 0;
+struct sigaction gPrevious;
+
+// A read past the end of a file that shrank: zero pages take the place of
+// the missing ones and the read is repeated. A SIGBUS anywhere else goes to
+// what was there before.
+void onBusError(int, siginfo_t* info, void*) {
+  char* const base = gBase;
+  char* const at = static_cast<char*>(info->si_addr);
+  if (base == nullptr || at < base || at >= base + gReserved) {
+    ::sigaction(SIGBUS, &gPrevious, nullptr);  // the access faults again, with that
+    return;
+  }
+  const uintptr_t page = gPage;
+  char* const from = reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(at) / page * page);
+  ::mmap(from, static_cast<size_t>(base + gReserved - from), PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+  gCut = 1;
 }
 
+}  // namespace
+
+MappedFile::~MappedFile() {
+  if (base_ == nullptr) return;
+  ::sigaction(SIGBUS, &gPrevious, nullptr);
+  gBase = nullptr;
+  ::munmap(base_, reserved_);
+}
+
+bool MappedFile::cutShort() const { return base_ != nullptr && gCut != 0; }
+
 bool MappedFile::map(FILE* f) {
+  if (gBase != nullptr) return false;  // another file is mapped: this one is read as a stream
   const int fd = ::fileno(f);
   struct stat st;
   if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) return false;
@@ -33,6 +66,18 @@ bool MappedFile::map(FILE* f) {
     return false;
   }
   ::madvise(base, static_cast<size_t>(size), MADV_SEQUENTIAL);
+  struct sigaction guard = {};
+  guard.sa_sigaction = onBusError;
+  guard.sa_flags = SA_SIGINFO;
+  sigemptyset(&guard.sa_mask);
+  if (::sigaction(SIGBUS, &guard, &gPrevious) != 0) {
+    ::munmap(base, reserved);
+    return false;
+  }
+  gCut = 0;
+  gPage = static_cast<size_t>(page);
+  gReserved = reserved;
+  gBase = static_cast<char*>(base);
   base_ = static_cast<char*>(base);
   size_ = static_cast<size_t>(size);
   reserved_ = reserved;

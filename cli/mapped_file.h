@@ -2,8 +2,10 @@
 // contiguous text ended by a zero byte (its fastest form) without the file
 // being copied into memory. Pages the parser has passed are given back as
 // it goes, so the process holds only a few MiB of the file at any time.
-// Like every reader of a mapped file, the tool is stopped by SIGBUS if
-// another process cuts the file short while it is being read.
+// A file that another process cuts short while it is mapped reads as zeros
+// from there on (the parser then stops at the first of them) and cutShort()
+// tells it, instead of the process being stopped by SIGBUS. One file is
+// mapped at a time.
 #pragma once
 
 #include <cstddef>
@@ -22,6 +24,8 @@ class MappedFile {
   // False, with nothing mapped, for anything else (a pipe, a terminal) or
   // when it cannot be mapped; the caller then reads it as a stream.
   bool map(FILE* f);
+  // True when the file became shorter than it was mapped while it was read.
+  bool cutShort() const;
   // The file's bytes, followed by a zero byte.
   const char* data() const { return base_; }
   size_t size() const { return size_; }
