@@ -94,7 +94,6 @@ ResultCode readCommonHeader(FileInfo& info, bool checkCrc) {
     uint16_t crc = 0;
     VESK_TRY(computeHeaderCrc(info, &crc));
     if (crc != info.headerCrc) return VeskErrCrc;
-    VESK_TRY(checkDataCrc(info));
   }
 
   VESK_TRY(io::seek(info, commonHeaderSize(info)));

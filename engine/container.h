@@ -40,7 +40,8 @@ inline uint32_t headerCrcOffset(const FileInfo& info) { return isOldLayout(info)
 inline uint32_t commonHeaderSize(const FileInfo& info) { return isOldLayout(info) ? 800 : 802; }
 
 // Reads and checks the common header (and the resource identity of kinds
-// that have one), verifying both CRCs when asked.
+// that have one), verifying the header CRC when asked; the data CRC is
+// checked after the kind's header (see openKind).
 ResultCode readCommonHeader(FileInfo& info, bool checkCrc);
 
 // Sets up the header of a new file in memory at the given format.
@@ -56,7 +57,9 @@ ResultCode writeDataCrc(FileInfo& info);
 ResultCode crcOfFileRange(FileInfo& info, uint64_t offset, uint64_t count, uint16_t initial, uint16_t* crc);
 // The header CRC and the data CRC as the file holds them now.
 ResultCode computeHeaderCrc(FileInfo& info, uint16_t* crc);
-ResultCode checkDataCrc(FileInfo& info);
+// A data CRC that matches is remembered, piece by piece, for the close; an
+// observer sees the block's bytes as they are read.
+ResultCode checkDataCrc(FileInfo& info, DataBlockObserver* observer = nullptr);
 
 // Grows the index arrays of one group together by 10 entries (or up to the
 // limit), reserving header room and moving the data block up when the

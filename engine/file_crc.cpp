@@ -1,6 +1,8 @@
 // The two CRCs of a resource file: over the header region (less its own
 // field) and over the data block behind its leading CRC field.
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 #include "engine/container.h"
 #include "engine/crc.h"
@@ -36,17 +38,38 @@ ResultCode computeHeaderCrc(FileInfo& info, uint16_t* crc) {
   return VeskOk;
 }
 
-ResultCode checkDataCrc(FileInfo& info) {
+ResultCode checkDataCrc(FileInfo& info, DataBlockObserver* observer) {
   if (info.dataOffset == 0 || info.dataLength < 3) return VeskOk;
   const uint64_t saved = info.stream->tell();
-  uint16_t stored = 0, value = 0;
+  uint16_t stored = 0;
   VESK_TRY(io::seek(info, info.dataOffset));
   VESK_TRY(io::readU16(info, &stored));
-  VESK_TRY(crcOfFileRange(info, static_cast<uint64_t>(info.dataOffset) + 2, info.dataLength - 2, 0, &value));
+  // Read in large chunks (fewer calls into the system than the stream's own
+  // chunks), each piece's CRC on its own; the pieces combine into the CRC.
+  const uint64_t start = static_cast<uint64_t>(info.dataOffset) + 2;
+  const uint64_t end = dataBlockEnd(info);
+  constexpr size_t kChunk = 8 * FileInfo::kCrcPiece;
+  std::unique_ptr<uint8_t[]> chunk(new uint8_t[kChunk]);
+  std::vector<uint16_t> pieces(static_cast<size_t>((end - start + FileInfo::kCrcPiece - 1) / FileInfo::kCrcPiece));
+  const Crc16ZeroRun wholePiece(FileInfo::kCrcPiece);
+  uint16_t value = 0;
+  size_t piece = 0;
+  for (uint64_t at = start; at < end;) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(end - at, kChunk));
+    VESK_TRY(io::read(info, chunk.get(), n));
+    if (observer != nullptr) observer->see(info, at, chunk.get(), n);
+    for (size_t k = 0; k < n; k += FileInfo::kCrcPiece, ++piece) {
+      const size_t len = static_cast<size_t>(std::min<uint64_t>(n - k, FileInfo::kCrcPiece));
+      pieces[piece] = crc16(chunk.get() + k, len);
+      value = static_cast<uint16_t>((len == FileInfo::kCrcPiece ? wholePiece.apply(value) : Crc16ZeroRun(len).apply(value)) ^
+                                    pieces[piece]);
+    }
+    at += n;
+  }
   VESK_TRY(io::seek(info, saved));
   if (stored != value) return VeskErrCrc;
-  info.verifiedDataCrc = {true, info.dataOffset, dataBlockEnd(info), value};
-  info.stream->watchWrites(static_cast<uint64_t>(info.dataOffset) + 2);
+  info.stream->watchWrites(start, end, FileInfo::kCrcPiece);
+  info.verifiedDataCrc = {true, info.dataOffset, end, value, std::move(pieces)};
   return VeskOk;
 }
 
@@ -65,15 +88,27 @@ ResultCode writeDataCrc(FileInfo& info) {
     VESK_TRY(io::write(info, kZeros, n));
   }
   // CRC-16/ARC has no final step: the CRC of a block that only grew goes on
-  // from the CRC of its old part.
+  // from the CRC of its old part, and the CRC of the old part is put
+  // together from the pieces verified at the open, reading again only those
+  // written since.
   const FileInfo::VerifiedDataCrc& v = info.verifiedDataCrc;
-  const bool grewOnly = v.known && v.dataOffset == info.dataOffset && end >= v.end &&
-                        info.stream->lowestWatchedWrite() >= v.end;
+  const uint64_t start = static_cast<uint64_t>(info.dataOffset) + 2;
+  const bool sameStart = v.known && v.dataOffset == info.dataOffset && end >= v.end;
   uint16_t value = 0;
-  if (grewOnly) {
+  if (sameStart && info.stream->lowestWatchedWrite() >= v.end) {
     VESK_TRY(crcOfFileRange(info, v.end, end - v.end, v.crc, &value));
+  } else if (sameStart && v.pieces.size() == (v.end - start + FileInfo::kCrcPiece - 1) / FileInfo::kCrcPiece) {
+    const Crc16ZeroRun wholePiece(FileInfo::kCrcPiece);
+    for (size_t n = 0; n < v.pieces.size(); ++n) {
+      const uint64_t at = start + n * FileInfo::kCrcPiece;
+      const uint64_t len = std::min<uint64_t>(v.end - at, FileInfo::kCrcPiece);
+      uint16_t crc = v.pieces[n];
+      if (info.stream->pieceWritten(n)) VESK_TRY(crcOfFileRange(info, at, len, 0, &crc));
+      value = static_cast<uint16_t>((len == FileInfo::kCrcPiece ? wholePiece.apply(value) : Crc16ZeroRun(len).apply(value)) ^ crc);
+    }
+    VESK_TRY(crcOfFileRange(info, v.end, end - v.end, value, &value));
   } else {
-    VESK_TRY(crcOfFileRange(info, static_cast<uint64_t>(info.dataOffset) + 2, info.dataLength - 2, 0, &value));
+    VESK_TRY(crcOfFileRange(info, start, info.dataLength - 2, 0, &value));
   }
   VESK_TRY(io::seek(info, info.dataOffset));
   return io::writeU16(info, value);
