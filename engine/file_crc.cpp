@@ -88,23 +88,28 @@ ResultCode writeDataCrc(FileInfo& info) {
     VESK_TRY(io::write(info, kZeros, n));
   }
   // CRC-16/ARC has no final step: the CRC of a block that only grew goes on
-  // from the CRC of its old part, and the CRC of the old part is put
-  // together from the pieces verified at the open, reading again only those
-  // written since.
+  // from the CRC of its old part. Otherwise the CRC of what is left of the
+  // old range (index growth may have moved the block's start up into it) is
+  // put together from the pieces verified at the open, reading again only
+  // those written since and the one the block now starts in.
   const FileInfo::VerifiedDataCrc& v = info.verifiedDataCrc;
   const uint64_t start = static_cast<uint64_t>(info.dataOffset) + 2;
-  const bool sameStart = v.known && v.dataOffset == info.dataOffset && end >= v.end;
+  const uint64_t verifiedStart = static_cast<uint64_t>(v.dataOffset) + 2;
+  const uint64_t piece = FileInfo::kCrcPiece;
+  const bool inside = v.known && start >= verifiedStart && start <= v.end && end >= v.end &&
+                      v.pieces.size() == (v.end - verifiedStart + piece - 1) / piece;
   uint16_t value = 0;
-  if (sameStart && info.stream->lowestWatchedWrite() >= v.end) {
+  if (inside && start == verifiedStart && info.stream->lowestWatchedWrite() >= v.end) {
     VESK_TRY(crcOfFileRange(info, v.end, end - v.end, v.crc, &value));
-  } else if (sameStart && v.pieces.size() == (v.end - start + FileInfo::kCrcPiece - 1) / FileInfo::kCrcPiece) {
-    const Crc16ZeroRun wholePiece(FileInfo::kCrcPiece);
-    for (size_t n = 0; n < v.pieces.size(); ++n) {
-      const uint64_t at = start + n * FileInfo::kCrcPiece;
-      const uint64_t len = std::min<uint64_t>(v.end - at, FileInfo::kCrcPiece);
+  } else if (inside) {
+    const Crc16ZeroRun wholePiece(piece);
+    for (size_t n = static_cast<size_t>((start - verifiedStart) / piece); n < v.pieces.size(); ++n) {
+      const uint64_t pieceStart = verifiedStart + n * piece;
+      const uint64_t from = std::max(start, pieceStart);
+      const uint64_t to = std::min(v.end, pieceStart + piece);
       uint16_t crc = v.pieces[n];
-      if (info.stream->pieceWritten(n)) VESK_TRY(crcOfFileRange(info, at, len, 0, &crc));
-      value = static_cast<uint16_t>((len == FileInfo::kCrcPiece ? wholePiece.apply(value) : Crc16ZeroRun(len).apply(value)) ^ crc);
+      if (from != pieceStart || info.stream->pieceWritten(n)) VESK_TRY(crcOfFileRange(info, from, to - from, 0, &crc));
+      value = static_cast<uint16_t>((to - from == piece ? wholePiece.apply(value) : Crc16ZeroRun(to - from).apply(value)) ^ crc);
     }
     VESK_TRY(crcOfFileRange(info, v.end, end - v.end, value, &value));
   } else {
