@@ -10,14 +10,15 @@
 
 namespace vesk {
 
-ResultCode crcOfFileRange(FileInfo& info, uint64_t offset, uint64_t count, uint16_t initial, uint16_t* crc) {
-  // Chunks larger than the stream's window go straight to the file; the
-  // buffer lives on the stack, so a check of any size allocates nothing.
-  uint8_t chunk[16384];
+namespace {
+
+// CRC-16 over a range of the file, read through `chunk`.
+ResultCode crcThrough(FileInfo& info, uint8_t* chunk, size_t size, uint64_t offset, uint64_t count, uint16_t initial,
+                      uint16_t* crc) {
   uint16_t value = initial;
   VESK_TRY(io::seek(info, offset));
   while (count > 0) {
-    const size_t n = static_cast<size_t>(std::min<uint64_t>(count, sizeof chunk));
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(count, size));
     VESK_TRY(io::read(info, chunk, n));
     value = crc16(chunk, n, value);
     count -= n;
@@ -26,49 +27,86 @@ ResultCode crcOfFileRange(FileInfo& info, uint64_t offset, uint64_t count, uint1
   return VeskOk;
 }
 
-ResultCode computeHeaderCrc(FileInfo& info, uint16_t* crc) {
+}  // namespace
+
+CheckBuffer::CheckBuffer(const FileInfo& info)
+    : size(std::min<size_t>(kMost, std::max<size_t>(kLeast, info.headerLength))), bytes(new uint8_t[size]) {}
+
+ResultCode crcOfFileRange(FileInfo& info, uint64_t offset, uint64_t count, uint16_t initial, uint16_t* crc) {
+  // Chunks larger than the stream's window go straight to the file; the
+  // buffer lives on the stack, so a check of any size allocates nothing.
+  uint8_t chunk[16384];
+  return crcThrough(info, chunk, sizeof chunk, offset, count, initial, crc);
+}
+
+ResultCode computeHeaderCrc(FileInfo& info, uint16_t* crc, CheckBuffer* buffer) {
   const uint32_t p = headerCrcOffset(info);
   if (info.headerLength < p + 2) return VeskErrInternal;
   const uint64_t saved = info.stream->tell();
   uint16_t value = 0;
-  VESK_TRY(crcOfFileRange(info, 0, p, 0, &value));
-  VESK_TRY(crcOfFileRange(info, p + 2, info.headerLength - p - 2, value, &value));
+  if (buffer != nullptr) {
+    VESK_TRY(crcThrough(info, buffer->bytes.get(), buffer->size, 0, p, 0, &value));
+    VESK_TRY(crcThrough(info, buffer->bytes.get(), buffer->size, p + 2, info.headerLength - p - 2, value, &value));
+  } else {
+    VESK_TRY(crcOfFileRange(info, 0, p, 0, &value));
+    VESK_TRY(crcOfFileRange(info, p + 2, info.headerLength - p - 2, value, &value));
+  }
   VESK_TRY(io::seek(info, saved));
   *crc = value;
   return VeskOk;
 }
 
-ResultCode checkDataCrc(FileInfo& info, DataBlockObserver* observer) {
+ResultCode checkDataCrc(FileInfo& info, DataBlockObserver* observer, CheckBuffer* buffer) {
   if (info.dataOffset == 0 || info.dataLength < 3) return VeskOk;
   const uint64_t saved = info.stream->tell();
   uint16_t stored = 0;
   VESK_TRY(io::seek(info, info.dataOffset));
   VESK_TRY(io::readU16(info, &stored));
-  // Read in large chunks (fewer calls into the system than the stream's own
-  // chunks), each piece's CRC on its own; the pieces combine into the CRC.
+  std::unique_ptr<CheckBuffer> own;
+  if (buffer == nullptr) {
+    own = std::make_unique<CheckBuffer>(info);
+    buffer = own.get();
+  }
+  // An editor keeps the CRC of each piece for its close; the pieces combine
+  // into the block's CRC. A reader only needs the CRC.
   const uint64_t start = static_cast<uint64_t>(info.dataOffset) + 2;
   const uint64_t end = dataBlockEnd(info);
-  constexpr size_t kChunk = 8 * FileInfo::kCrcPiece;
-  std::unique_ptr<uint8_t[]> chunk(new uint8_t[kChunk]);
-  std::vector<uint16_t> pieces(static_cast<size_t>((end - start + FileInfo::kCrcPiece - 1) / FileInfo::kCrcPiece));
-  const Crc16ZeroRun wholePiece(FileInfo::kCrcPiece);
-  uint16_t value = 0;
-  size_t piece = 0;
+  const uint64_t piece = FileInfo::kCrcPiece;
+  std::vector<uint16_t> pieces;
+  if (info.stream->writable()) pieces.reserve(static_cast<size_t>((end - start + piece - 1) / piece));
+  const Crc16ZeroRun wholePiece(piece);
+  uint16_t value = 0, pieceCrc = 0;
+  uint64_t pieceFill = 0;
+  auto endPiece = [&] {
+    value = static_cast<uint16_t>((pieceFill == piece ? wholePiece.apply(value) : Crc16ZeroRun(pieceFill).apply(value)) ^
+                                  pieceCrc);
+    pieces.push_back(pieceCrc);
+    pieceCrc = 0;
+    pieceFill = 0;
+  };
+  VESK_TRY(io::seek(info, start));
   for (uint64_t at = start; at < end;) {
-    const size_t n = static_cast<size_t>(std::min<uint64_t>(end - at, kChunk));
-    VESK_TRY(io::read(info, chunk.get(), n));
-    if (observer != nullptr) observer->see(info, at, chunk.get(), n);
-    for (size_t k = 0; k < n; k += FileInfo::kCrcPiece, ++piece) {
-      const size_t len = static_cast<size_t>(std::min<uint64_t>(n - k, FileInfo::kCrcPiece));
-      pieces[piece] = crc16(chunk.get() + k, len);
-      value = static_cast<uint16_t>((len == FileInfo::kCrcPiece ? wholePiece.apply(value) : Crc16ZeroRun(len).apply(value)) ^
-                                    pieces[piece]);
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(end - at, buffer->size));
+    const uint8_t* chunk = buffer->bytes.get();
+    VESK_TRY(io::read(info, buffer->bytes.get(), n));
+    if (observer != nullptr) observer->see(info, at, chunk, n);
+    if (!info.stream->writable()) {
+      value = crc16(chunk, n, value);
+    } else {
+      for (size_t k = 0; k < n;) {
+        const size_t take = static_cast<size_t>(std::min<uint64_t>(n - k, piece - pieceFill));
+        pieceCrc = crc16(chunk + k, take, pieceCrc);
+        pieceFill += take;
+        k += take;
+        if (pieceFill == piece) endPiece();
+      }
     }
     at += n;
   }
+  if (pieceFill > 0) endPiece();
   VESK_TRY(io::seek(info, saved));
   if (stored != value) return VeskErrCrc;
-  info.stream->watchWrites(start, end, FileInfo::kCrcPiece);
+  info.stream->watchWrites(start, end, piece);
   info.verifiedDataCrc = {true, info.dataOffset, end, value, std::move(pieces)};
   return VeskOk;
 }

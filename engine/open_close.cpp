@@ -15,17 +15,18 @@ namespace vesk {
 namespace {
 
 // Runs the kind's open routine after the common header and checks that the
-// header length the file states is where the kind's arrays end. The data CRC
-// is checked after the kind's header was read, so that an edit's kind can
-// look at the block in the same pass; a bad data CRC is still the answer
+// header length the file states is where the kind's arrays end. An edit
+// checks the data CRC after the kind's header was read, so that its kind
+// can look at the block in the same pass; a bad data CRC is still the answer
 // before any fault of the kind's header.
 ResultCode openKind(FileInfo& info, bool checkCrc, bool editing) {
   const KindOps* ops = kindOps(info.fileType);
   if (ops == nullptr) return VeskErrUnimplemented;
-  VESK_TRY(readCommonHeader(info, checkCrc));
+  const bool dataCrcAfter = checkCrc && editing;
+  VESK_TRY(readCommonHeader(info, checkCrc, !dataCrcAfter));
   ResultCode rc = guarded([&] { return ops->open(info); });
   if (rc == VeskOk && info.stream->tell() != info.headerLength) rc = VeskErrInternal;
-  if (checkCrc) VESK_TRY(checkDataCrc(info, rc == VeskOk && editing ? info.kind->editObserver() : nullptr));
+  if (dataCrcAfter) VESK_TRY(checkDataCrc(info, rc == VeskOk ? info.kind->editObserver() : nullptr));
   return rc;
 }
 
