@@ -27,6 +27,13 @@ ResultCode crcThrough(FileInfo& info, uint8_t* chunk, size_t size, uint64_t offs
   return VeskOk;
 }
 
+// The CRC of the bytes `value` covers followed by `length` bytes whose own
+// CRC is `crc`; whole pieces use the run made once for them.
+uint16_t followedBy(uint16_t value, uint16_t crc, uint64_t length, const Crc16ZeroRun& wholePiece) {
+  const uint16_t shifted = length == FileInfo::kCrcPiece ? wholePiece.apply(value) : Crc16ZeroRun(length).apply(value);
+  return static_cast<uint16_t>(shifted ^ crc);
+}
+
 }  // namespace
 
 CheckBuffer::CheckBuffer(const FileInfo& info)
@@ -78,8 +85,7 @@ ResultCode checkDataCrc(FileInfo& info, DataBlockObserver* observer, CheckBuffer
   uint16_t value = 0, pieceCrc = 0;
   uint64_t pieceFill = 0;
   auto endPiece = [&] {
-    value = static_cast<uint16_t>((pieceFill == piece ? wholePiece.apply(value) : Crc16ZeroRun(pieceFill).apply(value)) ^
-                                  pieceCrc);
+    value = followedBy(value, pieceCrc, pieceFill, wholePiece);
     pieces.push_back(pieceCrc);
     pieceCrc = 0;
     pieceFill = 0;
@@ -147,7 +153,7 @@ ResultCode writeDataCrc(FileInfo& info) {
       const uint64_t to = std::min(v.end, pieceStart + piece);
       uint16_t crc = v.pieces[n];
       if (from != pieceStart || info.stream->pieceWritten(n)) VESK_TRY(crcOfFileRange(info, from, to - from, 0, &crc));
-      value = static_cast<uint16_t>((to - from == piece ? wholePiece.apply(value) : Crc16ZeroRun(to - from).apply(value)) ^ crc);
+      value = followedBy(value, crc, to - from, wholePiece);
     }
     VESK_TRY(crcOfFileRange(info, v.end, end - v.end, value, &value));
   } else {

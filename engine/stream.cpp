@@ -38,7 +38,8 @@ Stream::Stream(std::unique_ptr<platform::File> file, bool writable, uint64_t len
 Stream::~Stream() { abandon(); }
 
 void Stream::watchWrites(uint64_t start, uint64_t end, uint64_t pieceSize) {
-  std::vector<bool> marks(end > start && pieceSize > 0 ? static_cast<size_t>((end - start + pieceSize - 1) / pieceSize) : 0);
+  const uint64_t pieces = end > start && pieceSize > 0 ? (end - start + pieceSize - 1) / pieceSize : 0;
+  std::vector<bool> marks(static_cast<size_t>(pieces));
   pieceWritten_.swap(marks);
   watchStart_ = start;
   watchEnd_ = pieceWritten_.empty() ? start : end;

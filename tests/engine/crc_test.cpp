@@ -46,7 +46,7 @@ TEST(Crc16, PiecesCombineIntoTheWhole) {
   const size_t piece = 4096;
   const vesk::Crc16ZeroRun run(piece);
   uint16_t total = 0;
-  for (size_t at = 0; at + piece <= 49 * piece; at += piece) total = run.apply(total) ^ vesk::crc16(data.data() + at, piece);
+  for (size_t at = 0; at < 49 * piece; at += piece) total = run.apply(total) ^ vesk::crc16(data.data() + at, piece);
   EXPECT_EQ(total, vesk::crc16(data.data(), 49 * piece));
 }
 

@@ -55,7 +55,9 @@ TEST(HeadCheck, EditRefusesTheFirstDamagedHeadWhereverItLies) {
   ASSERT_EQ(VeskEditFileVer(path.c_str(), VeskFileLanguage, 3, &made), VeskErrNewFile);
   ResultCode rc = prepareNewLangFile(made);
   for (uint32_t i = 1; rc == VeskOk && i <= kCount; ++i) rc = VeskDeleteResourceString(made, i);
-  for (uint32_t i = 1; rc == VeskOk && i <= kCount; ++i) rc = VeskSetASCIIResource(made, 0, i, texts[i - 1].c_str(), nullptr);
+  for (uint32_t i = 1; rc == VeskOk && i <= kCount; ++i) {
+    rc = VeskSetASCIIResource(made, 0, i, texts[i - 1].c_str(), nullptr);
+  }
   ASSERT_EQ(rc, VeskOk);
   ASSERT_EQ(VeskCloseFile(made), VeskOk);
   File good{readFileBytes(path)};
