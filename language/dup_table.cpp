@@ -48,12 +48,15 @@ void DupTable::remove(uint16_t hash, uint32_t textSize, uint32_t index) {
 void DupTable::grow() {
   // Both arrays are made before anything changes; relinking allocates
   // nothing, so a table that cannot grow stays as it was.
-  std::vector<uint32_t> heads(size_t{1} << (bits_ + 1), kNone);
+  // The buckets grow four times over, so that a large table relinks its
+  // entries fewer times on the way.
+  const unsigned bits = bits_ + 2 <= kMostBits ? bits_ + 2 : kMostBits;
+  std::vector<uint32_t> heads(size_t{1} << bits, kNone);
   std::vector<uint32_t> tails(heads.size(), kNone);
   heads.swap(heads_);
-  ++bits_;
-  // Each old chain splits over two new buckets; appending its nodes in
-  // chain order keeps both newest first.
+  bits_ = bits;
+  // Each old chain splits over the new buckets; appending its nodes in
+  // chain order keeps every chain newest first.
   for (uint32_t head : heads) {
     for (uint32_t n = head; n != kNone;) {
       Node& node = nodes_[n];

@@ -3,7 +3,7 @@
 // bucket newest first. Entries name strings by index, not by record offset,
 // so they stay true when a growing index moves records to the end of the
 // data block; each also keeps the hash and the text size, so a search reads
-// only records that can be equal. The buckets double when there are more
+// only records that can be equal. The buckets grow when there are more
 // strings than buckets, so a search looks at about one entry whatever the
 // number of strings.
 #pragma once
@@ -48,7 +48,8 @@ class DupTable {
     const uint32_t key = (uint32_t{hash} | (textSize << 16)) * 0x9E3779B1u;
     return key >> (32 - bits_);
   }
-  // Doubles the buckets, keeping every chain newest first.
+  // Makes four times the buckets (at most 2^kMostBits), keeping every chain
+  // newest first.
   void grow();
 
   unsigned bits_ = kFirstBits;
