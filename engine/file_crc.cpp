@@ -93,8 +93,8 @@ ResultCode checkDataCrc(FileInfo& info, DataBlockObserver* observer, CheckBuffer
   VESK_TRY(io::seek(info, start));
   for (uint64_t at = start; at < end;) {
     const size_t n = static_cast<size_t>(std::min<uint64_t>(end - at, buffer->size));
-    const uint8_t* chunk = buffer->bytes.get();
-    VESK_TRY(io::read(info, buffer->bytes.get(), n));
+    uint8_t* chunk = buffer->bytes.get();
+    VESK_TRY(io::read(info, chunk, n));
     if (observer != nullptr) observer->see(info, at, chunk, n);
     if (!info.stream->writable()) {
       value = crc16(chunk, n, value);

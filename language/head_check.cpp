@@ -79,7 +79,9 @@ ResultCode HeadCheck::finish(FileInfo& info) {
   if (failed_ == 0) {
     for (uint32_t i = next_; i <= index_.count; ++i) later_.push_back(i);
   }
-  for (uint32_t i : later_) {
+  std::vector<uint32_t> later;
+  later.swap(later_);  // nothing is kept once the check is over
+  for (uint32_t i : later) {
     if (failed_ != 0 && i > failed_) break;
     const uint32_t offset = index_[i];
     if (offset == 0) continue;

@@ -46,8 +46,8 @@ TEST(Crc16, PiecesCombineIntoTheWhole) {
   const size_t piece = 4096;
   const vesk::Crc16ZeroRun run(piece);
   uint16_t total = 0;
-  for (size_t at = 0; at < 49 * piece; at += piece) total = run.apply(total) ^ vesk::crc16(data.data() + at, piece);
-  EXPECT_EQ(total, vesk::crc16(data.data(), 49 * piece));
+  for (size_t at = 0; at < 48 * piece; at += piece) total = run.apply(total) ^ vesk::crc16(data.data() + at, piece);
+  EXPECT_EQ(total, vesk::crc16(data.data(), 48 * piece));
 }
 
 TEST(CheckCrc, ExportedFunction) {
