@@ -32,7 +32,7 @@ bool isOldLayout(const FileInfo& info) {
   return f != nullptr && info.majorFmtVer == f->lowestFmt;
 }
 
-ResultCode readCommonHeader(FileInfo& info, bool checkCrc) {
+ResultCode readCommonHeader(FileInfo& info, bool checkCrc, bool checkDataCrcToo) {
   const KindFacts* facts = kindFacts(info.fileType);
   if (facts == nullptr) return VeskErrFileType;
   const ResultCode mismatch = kindMismatch(info.fileType);
@@ -91,10 +91,12 @@ ResultCode readCommonHeader(FileInfo& info, bool checkCrc) {
   if (info.dataLength > 2 && info.dataOffset < info.headerLength) return VeskErrInternal;
 
   if (checkCrc) {
+    // One buffer for both checks, freed before the kind reads its index.
+    CheckBuffer buffer(info);
     uint16_t crc = 0;
-    VESK_TRY(computeHeaderCrc(info, &crc));
+    VESK_TRY(computeHeaderCrc(info, &crc, &buffer));
     if (crc != info.headerCrc) return VeskErrCrc;
-    VESK_TRY(checkDataCrc(info));
+    if (checkDataCrcToo) VESK_TRY(checkDataCrc(info, nullptr, &buffer));
   }
 
   VESK_TRY(io::seek(info, commonHeaderSize(info)));

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 
 #include "engine/file_info.h"
 
@@ -40,8 +41,9 @@ inline uint32_t headerCrcOffset(const FileInfo& info) { return isOldLayout(info)
 inline uint32_t commonHeaderSize(const FileInfo& info) { return isOldLayout(info) ? 800 : 802; }
 
 // Reads and checks the common header (and the resource identity of kinds
-// that have one), verifying both CRCs when asked.
-ResultCode readCommonHeader(FileInfo& info, bool checkCrc);
+// that have one), verifying the header CRC when asked, and the data CRC when
+// asked as well (an edit checks it after the kind's header: see openKind).
+ResultCode readCommonHeader(FileInfo& info, bool checkCrc, bool checkDataCrcToo);
 
 // Sets up the header of a new file in memory at the given format.
 void initNewHeader(FileInfo& info, uint8_t format);
@@ -52,11 +54,27 @@ ResultCode writeHeaderRegion(FileInfo& info);
 // Computes the data CRC and stores it at the data offset.
 ResultCode writeDataCrc(FileInfo& info);
 
-// CRC-16 over a range of the file, read through the stream.
+// CRC-16 over a range of the file, read through the stream in chunks on the
+// stack (a close allocates nothing).
 ResultCode crcOfFileRange(FileInfo& info, uint64_t offset, uint64_t count, uint16_t initial, uint16_t* crc);
-// The header CRC and the data CRC as the file holds them now.
-ResultCode computeHeaderCrc(FileInfo& info, uint16_t* crc);
-ResultCode checkDataCrc(FileInfo& info);
+
+// The chunk the checks of an open read through: larger reads make fewer
+// calls into the system. Its size follows the header region's (from 16 KiB
+// to 512 KiB), so that a reader's open, which frees it before reading its
+// index, never holds much more than that index.
+struct CheckBuffer {
+  static constexpr size_t kLeast = 16384, kMost = 512 * 1024;
+  explicit CheckBuffer(const FileInfo& info);
+  size_t size;
+  std::unique_ptr<uint8_t[]> bytes;
+};
+
+// The header CRC and the data CRC as the file holds them now, read through
+// `buffer` when given. A data CRC that matches is remembered (by an editor
+// piece by piece, for its close); an observer sees the block's bytes as they
+// are read.
+ResultCode computeHeaderCrc(FileInfo& info, uint16_t* crc, CheckBuffer* buffer = nullptr);
+ResultCode checkDataCrc(FileInfo& info, DataBlockObserver* observer = nullptr, CheckBuffer* buffer = nullptr);
 
 // Grows the index arrays of one group together by 10 entries (or up to the
 // limit), reserving header room and moving the data block up when the

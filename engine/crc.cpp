@@ -212,4 +212,42 @@ uint16_t crc16(const void* bytes, size_t count, uint16_t initial) {
   return count >= 48 ? crc16Folded(bytes, count, initial) : crc16Table(bytes, count, initial);
 }
 
+namespace {
+
+using Matrix = std::array<uint16_t, 16>;
+
+uint16_t times(const Matrix& m, uint16_t v) {
+  uint16_t out = 0;
+  for (int bit = 0; v != 0; ++bit, v >>= 1) {
+    if (v & 1) out ^= m[bit];
+  }
+  return out;
+}
+
+Matrix product(const Matrix& a, const Matrix& b) {  // a after b
+  Matrix m{};
+  for (int bit = 0; bit < 16; ++bit) m[bit] = times(a, b[bit]);
+  return m;
+}
+
+}  // namespace
+
+Crc16ZeroRun::Crc16ZeroRun(uint64_t bytes) {
+  // One zero byte: eight shifts of the reflected register.
+  Matrix step{};
+  for (int bit = 0; bit < 16; ++bit) {
+    uint16_t c = static_cast<uint16_t>(1u << bit);
+    for (int b = 0; b < 8; ++b) c = (c & 1) ? static_cast<uint16_t>((c >> 1) ^ 0xA001) : static_cast<uint16_t>(c >> 1);
+    step[bit] = c;
+  }
+  Matrix run{};
+  for (int bit = 0; bit < 16; ++bit) run[bit] = static_cast<uint16_t>(1u << bit);
+  // Square and multiply over the bits of the length.
+  for (; bytes != 0; bytes >>= 1) {
+    if (bytes & 1) run = product(step, run);
+    step = product(step, step);
+  }
+  for (int bit = 0; bit < 16; ++bit) columns_[bit] = run[bit];
+}
+
 }  // namespace vesk

@@ -1,6 +1,8 @@
 // The two CRCs of a resource file: over the header region (less its own
 // field) and over the data block behind its leading CRC field.
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 #include "engine/container.h"
 #include "engine/crc.h"
@@ -8,14 +10,15 @@
 
 namespace vesk {
 
-ResultCode crcOfFileRange(FileInfo& info, uint64_t offset, uint64_t count, uint16_t initial, uint16_t* crc) {
-  // Chunks larger than the stream's window go straight to the file; the
-  // buffer lives on the stack, so a check of any size allocates nothing.
-  uint8_t chunk[16384];
+namespace {
+
+// CRC-16 over a range of the file, read through `chunk`.
+ResultCode crcThrough(FileInfo& info, uint8_t* chunk, size_t size, uint64_t offset, uint64_t count, uint16_t initial,
+                      uint16_t* crc) {
   uint16_t value = initial;
   VESK_TRY(io::seek(info, offset));
   while (count > 0) {
-    const size_t n = static_cast<size_t>(std::min<uint64_t>(count, sizeof chunk));
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(count, size));
     VESK_TRY(io::read(info, chunk, n));
     value = crc16(chunk, n, value);
     count -= n;
@@ -24,29 +27,93 @@ ResultCode crcOfFileRange(FileInfo& info, uint64_t offset, uint64_t count, uint1
   return VeskOk;
 }
 
-ResultCode computeHeaderCrc(FileInfo& info, uint16_t* crc) {
+// The CRC of the bytes `value` covers followed by `length` bytes whose own
+// CRC is `crc`; whole pieces use the run made once for them.
+uint16_t followedBy(uint16_t value, uint16_t crc, uint64_t length, const Crc16ZeroRun& wholePiece) {
+  const uint16_t shifted = length == FileInfo::kCrcPiece ? wholePiece.apply(value) : Crc16ZeroRun(length).apply(value);
+  return static_cast<uint16_t>(shifted ^ crc);
+}
+
+}  // namespace
+
+CheckBuffer::CheckBuffer(const FileInfo& info)
+    : size(std::min<size_t>(kMost, std::max<size_t>(kLeast, info.headerLength))), bytes(new uint8_t[size]) {}
+
+ResultCode crcOfFileRange(FileInfo& info, uint64_t offset, uint64_t count, uint16_t initial, uint16_t* crc) {
+  // Chunks larger than the stream's window go straight to the file; the
+  // buffer lives on the stack, so a check of any size allocates nothing.
+  uint8_t chunk[16384];
+  return crcThrough(info, chunk, sizeof chunk, offset, count, initial, crc);
+}
+
+ResultCode computeHeaderCrc(FileInfo& info, uint16_t* crc, CheckBuffer* buffer) {
   const uint32_t p = headerCrcOffset(info);
   if (info.headerLength < p + 2) return VeskErrInternal;
   const uint64_t saved = info.stream->tell();
   uint16_t value = 0;
-  VESK_TRY(crcOfFileRange(info, 0, p, 0, &value));
-  VESK_TRY(crcOfFileRange(info, p + 2, info.headerLength - p - 2, value, &value));
+  if (buffer != nullptr) {
+    VESK_TRY(crcThrough(info, buffer->bytes.get(), buffer->size, 0, p, 0, &value));
+    VESK_TRY(crcThrough(info, buffer->bytes.get(), buffer->size, p + 2, info.headerLength - p - 2, value, &value));
+  } else {
+    VESK_TRY(crcOfFileRange(info, 0, p, 0, &value));
+    VESK_TRY(crcOfFileRange(info, p + 2, info.headerLength - p - 2, value, &value));
+  }
   VESK_TRY(io::seek(info, saved));
   *crc = value;
   return VeskOk;
 }
 
-ResultCode checkDataCrc(FileInfo& info) {
+ResultCode checkDataCrc(FileInfo& info, DataBlockObserver* observer, CheckBuffer* buffer) {
   if (info.dataOffset == 0 || info.dataLength < 3) return VeskOk;
   const uint64_t saved = info.stream->tell();
-  uint16_t stored = 0, value = 0;
+  uint16_t stored = 0;
   VESK_TRY(io::seek(info, info.dataOffset));
   VESK_TRY(io::readU16(info, &stored));
-  VESK_TRY(crcOfFileRange(info, static_cast<uint64_t>(info.dataOffset) + 2, info.dataLength - 2, 0, &value));
+  std::unique_ptr<CheckBuffer> own;
+  if (buffer == nullptr) {
+    own = std::make_unique<CheckBuffer>(info);
+    buffer = own.get();
+  }
+  // An editor keeps the CRC of each piece for its close; the pieces combine
+  // into the block's CRC. A reader only needs the CRC.
+  const uint64_t start = static_cast<uint64_t>(info.dataOffset) + 2;
+  const uint64_t end = dataBlockEnd(info);
+  const uint64_t piece = FileInfo::kCrcPiece;
+  std::vector<uint16_t> pieces;
+  if (info.stream->writable()) pieces.reserve(static_cast<size_t>((end - start + piece - 1) / piece));
+  const Crc16ZeroRun wholePiece(piece);
+  uint16_t value = 0, pieceCrc = 0;
+  uint64_t pieceFill = 0;
+  auto endPiece = [&] {
+    value = followedBy(value, pieceCrc, pieceFill, wholePiece);
+    pieces.push_back(pieceCrc);
+    pieceCrc = 0;
+    pieceFill = 0;
+  };
+  VESK_TRY(io::seek(info, start));
+  for (uint64_t at = start; at < end;) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(end - at, buffer->size));
+    uint8_t* chunk = buffer->bytes.get();
+    VESK_TRY(io::read(info, chunk, n));
+    if (observer != nullptr) observer->see(info, at, chunk, n);
+    if (!info.stream->writable()) {
+      value = crc16(chunk, n, value);
+    } else {
+      for (size_t k = 0; k < n;) {
+        const size_t take = static_cast<size_t>(std::min<uint64_t>(n - k, piece - pieceFill));
+        pieceCrc = crc16(chunk + k, take, pieceCrc);
+        pieceFill += take;
+        k += take;
+        if (pieceFill == piece) endPiece();
+      }
+    }
+    at += n;
+  }
+  if (pieceFill > 0) endPiece();
   VESK_TRY(io::seek(info, saved));
   if (stored != value) return VeskErrCrc;
-  info.verifiedDataCrc = {true, info.dataOffset, dataBlockEnd(info), value};
-  info.stream->watchWrites(static_cast<uint64_t>(info.dataOffset) + 2);
+  info.stream->watchWrites(start, end, piece);
+  info.verifiedDataCrc = {true, info.dataOffset, end, value, std::move(pieces)};
   return VeskOk;
 }
 
@@ -65,15 +132,32 @@ ResultCode writeDataCrc(FileInfo& info) {
     VESK_TRY(io::write(info, kZeros, n));
   }
   // CRC-16/ARC has no final step: the CRC of a block that only grew goes on
-  // from the CRC of its old part.
+  // from the CRC of its old part. Otherwise the CRC of what is left of the
+  // old range (index growth may have moved the block's start up into it) is
+  // put together from the pieces verified at the open, reading again only
+  // those written since and the one the block now starts in.
   const FileInfo::VerifiedDataCrc& v = info.verifiedDataCrc;
-  const bool grewOnly = v.known && v.dataOffset == info.dataOffset && end >= v.end &&
-                        info.stream->lowestWatchedWrite() >= v.end;
+  const uint64_t start = static_cast<uint64_t>(info.dataOffset) + 2;
+  const uint64_t verifiedStart = static_cast<uint64_t>(v.dataOffset) + 2;
+  const uint64_t piece = FileInfo::kCrcPiece;
+  const bool inside = v.known && start >= verifiedStart && start <= v.end && end >= v.end &&
+                      v.pieces.size() == (v.end - verifiedStart + piece - 1) / piece;
   uint16_t value = 0;
-  if (grewOnly) {
+  if (inside && start == verifiedStart && info.stream->lowestWatchedWrite() >= v.end) {
     VESK_TRY(crcOfFileRange(info, v.end, end - v.end, v.crc, &value));
+  } else if (inside) {
+    const Crc16ZeroRun wholePiece(piece);
+    for (size_t n = static_cast<size_t>((start - verifiedStart) / piece); n < v.pieces.size(); ++n) {
+      const uint64_t pieceStart = verifiedStart + n * piece;
+      const uint64_t from = std::max(start, pieceStart);
+      const uint64_t to = std::min(v.end, pieceStart + piece);
+      uint16_t crc = v.pieces[n];
+      if (from != pieceStart || info.stream->pieceWritten(n)) VESK_TRY(crcOfFileRange(info, from, to - from, 0, &crc));
+      value = followedBy(value, crc, to - from, wholePiece);
+    }
+    VESK_TRY(crcOfFileRange(info, v.end, end - v.end, value, &value));
   } else {
-    VESK_TRY(crcOfFileRange(info, static_cast<uint64_t>(info.dataOffset) + 2, info.dataLength - 2, 0, &value));
+    VESK_TRY(crcOfFileRange(info, start, info.dataLength - 2, 0, &value));
   }
   VESK_TRY(io::seek(info, info.dataOffset));
   return io::writeU16(info, value);

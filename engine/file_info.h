@@ -14,6 +14,8 @@
 #include "engine/index.h"
 #include "engine/stream.h"
 
+struct FileInfo;
+
 namespace vesk {
 
 // File type codes of the kinds held in the common container: catalogs,
@@ -28,12 +30,22 @@ inline bool isContainerKind(uint32_t fileType) {
 }
 inline bool hasIdentity(uint32_t fileType) { return fileType >= VeskFileLanguage && fileType <= kLastContainerKind; }
 
+// Looks at the data block while an edit's open checks its CRC: the bytes
+// behind the CRC field, in ascending order, one chunk after the other.
+class DataBlockObserver {
+ public:
+  virtual ~DataBlockObserver() = default;
+  virtual void see(const FileInfo& info, uint64_t offset, const uint8_t* bytes, size_t n) = 0;
+};
+
 // The kind's part of a handle. Its arrays() lists every index array of the
 // kind, so that the engine can move records when the header region grows.
 class KindPart {
  public:
   virtual ~KindPart() = default;
   virtual std::vector<IndexArray*> arrays() = 0;
+  // What looks at the data block during an edit's CRC check, if anything.
+  virtual DataBlockObserver* editObserver() { return nullptr; }
 
   // Set for a new file until the kind's file information was set.
   bool kindInfoPending = false;
@@ -95,14 +107,17 @@ struct FileInfo {
   // data-block slide last found them; made by the first slide.
   std::unique_ptr<vesk::SlideWindow> slide;
 
-  // The data CRC last verified, and the range it covers: a close that finds
-  // nothing written inside that range continues the CRC over what follows
-  // instead of reading the whole block again.
+  // The data CRC last verified, the range it covers and the CRC of each
+  // piece of kCrcPiece bytes of it (from the byte behind the CRC field; the
+  // last piece may be shorter): a close reads again only the pieces written
+  // since, and what follows the range, instead of the whole block.
+  static constexpr uint64_t kCrcPiece = 65536;
   struct VerifiedDataCrc {
     bool known = false;
     uint32_t dataOffset = 0;
     uint64_t end = 0;
     uint16_t crc = 0;
+    std::vector<uint16_t> pieces;
   } verifiedDataCrc;
 
   std::unique_ptr<vesk::KindPart> kind;

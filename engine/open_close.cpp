@@ -15,14 +15,19 @@ namespace vesk {
 namespace {
 
 // Runs the kind's open routine after the common header and checks that the
-// header length the file states is where the kind's arrays end.
-ResultCode openKind(FileInfo& info, bool checkCrc) {
+// header length the file states is where the kind's arrays end. An edit
+// checks the data CRC after the kind's header was read, so that its kind
+// can look at the block in the same pass; a bad data CRC is still the answer
+// before any fault of the kind's header.
+ResultCode openKind(FileInfo& info, bool checkCrc, bool editing) {
   const KindOps* ops = kindOps(info.fileType);
   if (ops == nullptr) return VeskErrUnimplemented;
-  VESK_TRY(readCommonHeader(info, checkCrc));
-  VESK_TRY(ops->open(info));
-  if (info.stream->tell() != info.headerLength) return VeskErrInternal;
-  return VeskOk;
+  const bool dataCrcAfter = checkCrc && editing;
+  VESK_TRY(readCommonHeader(info, checkCrc, !dataCrcAfter));
+  ResultCode rc = guarded([&] { return ops->open(info); });
+  if (rc == VeskOk && info.stream->tell() != info.headerLength) rc = VeskErrInternal;
+  if (dataCrcAfter) VESK_TRY(checkDataCrc(info, rc == VeskOk ? info.kind->editObserver() : nullptr));
+  return rc;
 }
 
 // Undoes a failed open or edit: nothing more is written to the file.
@@ -56,7 +61,7 @@ ResultCode openForReading(const char* path, uint32_t fileType, bool checkCrc, bo
     info->path = path;
     if (fileType == VeskFileCatalog && !catalogAllowed) return VeskErrFileType;
     VESK_TRY(rc);
-    return openKind(*info, checkCrc);
+    return openKind(*info, checkCrc, false);
   });
   if (rc != VeskOk) {
     discard(info);
@@ -96,7 +101,7 @@ ResultCode startEdit(FileInfo& info, bool permitted) {
   if (!file) return lockRefusal(why);
   info.stream = Stream::adopt(std::move(file), true);
   if (!info.stream) return VeskErrSystem;
-  VESK_TRY(openKind(info, true));
+  VESK_TRY(openKind(info, true, true));
   // Catalogs are standard files of scope 0 by nature and are not guarded by
   // the standard-file permission.
   if (info.scope == 0 && !permitted && info.fileType != VeskFileCatalog) return VeskErrParameter;

@@ -37,6 +37,16 @@ Stream::Stream(std::unique_ptr<platform::File> file, bool writable, uint64_t len
 
 Stream::~Stream() { abandon(); }
 
+void Stream::watchWrites(uint64_t start, uint64_t end, uint64_t pieceSize) {
+  const uint64_t pieces = end > start && pieceSize > 0 ? (end - start + pieceSize - 1) / pieceSize : 0;
+  std::vector<bool> marks(static_cast<size_t>(pieces));
+  pieceWritten_.swap(marks);
+  watchStart_ = start;
+  watchEnd_ = pieceWritten_.empty() ? start : end;
+  pieceSize_ = pieceSize > 0 ? pieceSize : 1;
+  watchLowest_ = UINT64_MAX;
+}
+
 // Loads the window at `start`: as many bytes as the file holds there, up to
 // the buffer size. The caller has flushed.
 bool Stream::fill(uint64_t start) {

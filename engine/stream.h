@@ -70,13 +70,12 @@ class Stream {
   // Whether anything was written or the length changed since the open.
   bool wrote() const { return wrote_; }
   // From now on, tracks the lowest offset at or above `start` that a write
-  // or a change of length touches; lowestWatchedWrite() is 0 while nothing
-  // is watched.
-  void watchWrites(uint64_t start) {
-    watchStart_ = start;
-    watchLowest_ = UINT64_MAX;
-  }
+  // or a change of length touches, and which pieces of `pieceSize` bytes of
+  // [start, end) they touch; lowestWatchedWrite() is 0 while nothing is
+  // watched. The pieces' marks are made here, so that writes allocate nothing.
+  void watchWrites(uint64_t start, uint64_t end, uint64_t pieceSize);
   uint64_t lowestWatchedWrite() const { return watchLowest_; }
+  bool pieceWritten(size_t n) const { return n < pieceWritten_.size() && pieceWritten_[n]; }
 
   uint64_t length() const { return length_; }
   bool writable() const { return writable_; }
@@ -129,8 +128,17 @@ class Stream {
   uint64_t generation_ = 0;
   uint64_t watchStart_ = UINT64_MAX;
   uint64_t watchLowest_ = 0;
+  uint64_t watchEnd_ = 0;
+  uint64_t pieceSize_ = 1;
+  std::vector<bool> pieceWritten_;
   void noteWatched(uint64_t from, uint64_t to) {
-    if (to > watchStart_) watchLowest_ = std::min(watchLowest_, std::max(from, watchStart_));
+    if (to <= watchStart_) return;
+    from = std::max(from, watchStart_);
+    watchLowest_ = std::min(watchLowest_, from);
+    const uint64_t last = std::min(to, watchEnd_);
+    for (uint64_t at = from; at < last; at += pieceSize_ - (at - watchStart_) % pieceSize_) {
+      pieceWritten_[static_cast<size_t>((at - watchStart_) / pieceSize_)] = true;
+    }
   }
   std::vector<uint8_t> buffer_;
   // Block copies by block number (writable streams only); bytes of a block

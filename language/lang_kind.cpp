@@ -41,7 +41,7 @@ ResultCode write(FileInfo& info) {
 
 // An edit checks every string's head at its open; the duplicate table is
 // made when a store first shares texts.
-ResultCode afterEditOpen(FileInfo& info) { return checkStringHeads(info); }
+ResultCode afterEditOpen(FileInfo& info) { return part(info).heads.finish(info); }
 
 const KindOps kOps = {VeskFileLanguage, 3, makePart, open, create, write, afterEditOpen, nullptr};
 const KindRegistrar kRegistrar(&kOps);

@@ -18,6 +18,7 @@
 
 #include "engine/file_info.h"
 #include "language/dup_table.h"
+#include "language/head_check.h"
 
 namespace vesk::lang {
 
@@ -38,7 +39,11 @@ struct LangPart final : KindPart {
   std::unique_ptr<DupTable> dups;
   std::vector<uint32_t> storedSinceOpen;
 
+  // The heads an edit's open checks (language/head_check.h).
+  HeadCheck heads{index};
+
   std::vector<IndexArray*> arrays() override { return {&index}; }
+  DataBlockObserver* editObserver() override { return &heads; }
 };
 
 inline LangPart& part(FileInfo& info) { return info.part<LangPart>(); }
@@ -51,10 +56,6 @@ inline ResultCode validate(FileInfo* info) { return validateHandle(info, VeskFil
 // its head and a terminator is VeskErrInternal; an encoding other than 0 is
 // VeskErrUnimplemented.
 ResultCode readStringHead(FileInfo& info, uint32_t offset, uint32_t* key, uint16_t* hash, uint32_t* textSize);
-
-// Checks the head of every string in use as readStringHead does, in
-// ascending index order; the first fault is the answer.
-ResultCode checkStringHeads(FileInfo& info);
 
 // Makes the duplicate table of an editing handle if it has none yet;
 // VeskErrInternal for a handle that is not editing.

@@ -31,6 +31,25 @@ TEST(Crc16, CheckValuesAndEveryLengthAgainstBitwise) {
   EXPECT_EQ(vesk::crc16(data.data() + 101, 199, first), referenceCrc(data.data(), 300));
 }
 
+TEST(Crc16, PiecesCombineIntoTheWhole) {
+  std::vector<uint8_t> data(200000);
+  std::mt19937 rng(11);
+  for (auto& b : data) b = static_cast<uint8_t>(rng());
+  const uint16_t whole = vesk::crc16(data.data(), data.size());
+  // Splits at the ends, inside a byte's worth of bits and far beyond.
+  for (size_t split : {size_t{0}, size_t{1}, size_t{2}, size_t{17}, size_t{65536}, size_t{199999}, data.size()}) {
+    const uint16_t a = vesk::crc16(data.data(), split);
+    const uint16_t b = vesk::crc16(data.data() + split, data.size() - split);
+    EXPECT_EQ(vesk::crc16Combine(a, b, data.size() - split), whole) << split;
+  }
+  // One run applied piece after piece, as a long range is put together.
+  const size_t piece = 4096;
+  const vesk::Crc16ZeroRun run(piece);
+  uint16_t total = 0;
+  for (size_t at = 0; at < 48 * piece; at += piece) total = run.apply(total) ^ vesk::crc16(data.data() + at, piece);
+  EXPECT_EQ(total, vesk::crc16(data.data(), 48 * piece));
+}
+
 TEST(CheckCrc, ExportedFunction) {
   const uint8_t abc[] = {'a', 'b', 'c'};
   EXPECT_EQ(VeskCheckCRC(abc, 3, 0x9738), VeskOk);

@@ -78,14 +78,21 @@ ResultCode languageFile(const std::string& path, uint8_t format, uint32_t count)
   return closeWith(info, rc);
 }
 
+// Opens an existing language file for editing, stamps its header and tells
+// its slot count; a handle is left only when the open succeeded.
+ResultCode reopen(const std::string& path, FileInfo** info, uint32_t* count) {
+  ResultCode rc = VeskEditFile(path.c_str(), VeskFileLanguage, info);
+  if (rc != VeskOk) return rc;
+  rc = header(*info);
+  return rc == VeskOk ? VeskGetLangFileInfo(*info, nullptr, count) : rc;
+}
+
 // Appends `more` strings behind the last slot of an existing file.
 ResultCode appendStrings(const std::string& path, uint32_t more) {
   FileInfo* info = nullptr;
-  ResultCode rc = VeskEditFile(path.c_str(), VeskFileLanguage, &info);
-  if (rc != VeskOk) return rc;
   uint32_t count = 0;
-  rc = header(info);
-  if (rc == VeskOk) rc = VeskGetLangFileInfo(info, nullptr, &count);
+  ResultCode rc = reopen(path, &info, &count);
+  if (info == nullptr) return rc;
   for (uint32_t i = count + 1; rc == VeskOk && i <= count + more; ++i) {
     rc = VeskSetASCIIResource(info, 0, i, ("appended string number " + std::to_string(i % 500)).c_str(), nullptr);
   }
@@ -98,11 +105,9 @@ ResultCode appendStrings(const std::string& path, uint32_t more) {
 // deleted, one replaced before a shared store finds its new text.
 ResultCode editStrings(const std::string& path) {
   FileInfo* info = nullptr;
-  ResultCode rc = VeskEditFile(path.c_str(), VeskFileLanguage, &info);
-  if (rc != VeskOk) return rc;
   uint32_t count = 0;
-  rc = header(info);
-  if (rc == VeskOk) rc = VeskGetLangFileInfo(info, nullptr, &count);
+  ResultCode rc = reopen(path, &info, &count);
+  if (info == nullptr) return rc;
   char text[256];
   uint16_t len = sizeof text;
   if (rc == VeskOk) rc = VeskGetResourceString(info, 40, text, &len);
