@@ -187,6 +187,23 @@ ResultCode typeFile(const std::string& path, uint8_t format, int count) {
   return closeWith(info, rc);
 }
 
+// Marks every 41st string for removal and every 53rd as an empty slot
+// (format 3), so that a purge and a conversion have both to carry over.
+ResultCode markStrings(const std::string& path) {
+  FileInfo* info = nullptr;
+  ResultCode rc = VeskEditFile(path.c_str(), VeskFileLanguage, &info);
+  if (rc != VeskOk) return rc;
+  uint32_t count = 0;
+  rc = header(info);
+  if (rc == VeskOk) rc = VeskGetLangFileInfo(info, nullptr, &count);
+  for (uint32_t i = 41; rc == VeskOk && i <= count; i += 41) rc = VeskSetASCIIResource(info, 0, i, "gone~", nullptr);
+  for (uint32_t i = 53; rc == VeskOk && i <= count; i += 53) {
+    rc = VeskDeleteResourceString(info, i);
+    if (rc == VeskErrEmptyRecord) rc = VeskOk;
+  }
+  return closeWith(info, rc);
+}
+
 struct Case {
   const char* name;
   std::function<ResultCode(const std::string&)> build;
@@ -241,6 +258,43 @@ TEST_F(WrittenBytes, EditorsWriteTheSameBytes) {
     ASSERT_EQ(c.build(path), VeskOk);
     const uint64_t hash = fnv1a(readFileBytes(path));
     EXPECT_EQ(hash, c.hash) << std::hex << "0x" << hash;
+  }
+}
+
+// Conversion and purge write their outputs through the same editors; each
+// output of these deterministic inputs keeps the bytes it had.
+TEST_F(WrittenBytes, ConvertedAndPurgedFilesKeepTheirBytes) {
+  const std::string lang = dir.file("lang"), fpt = dir.file("fpt"), types = dir.file("types");
+  ASSERT_EQ(languageFile(lang, 3, 20000), VeskOk);
+  ASSERT_EQ(markStrings(lang), VeskOk);
+  ASSERT_EQ(fptFile(fpt, 4, 300), VeskOk);
+  ASSERT_EQ(typeFile(types, 5, 600), VeskOk);
+  struct Output {
+    const char* name;
+    const std::string& in;
+    int format;  // -1: purge
+    uint64_t hash;
+  };
+  const Output outputs[] = {
+      {"language to 1", lang, 1, 0xda7362c7b23a8b9bull},
+      {"language to 2", lang, 2, 0x9b5cd5354774d330ull},
+      {"language to 3", lang, 3, 0x0e4c729f20418dcfull},
+      {"language purged", lang, -1, 0xbc1056e46a3596b9ull},
+      {"profiles to 1", fpt, 1, 0x8a09df4915b9bbc1ull},
+      {"profiles to 3", fpt, 3, 0x7bb6eb3fd87aa5eeull},
+      {"profiles purged", fpt, -1, 0x67bba3cf2c14c37full},
+      {"types to 2", types, 2, 0xa1d786fe0709c8edull},
+      {"types to 4", types, 4, 0x6d3fdabaf9d9a492ull},
+      {"types purged", types, -1, 0x0e5f8d13ca8a0582ull},
+  };
+  const std::string out = dir.file("out");
+  for (const Output& o : outputs) {
+    SCOPED_TRACE(o.name);
+    const ResultCode rc = o.format < 0 ? VeskPurgeFile(o.in.c_str(), out.c_str(), 1)
+                                       : VeskConvertFile(o.in.c_str(), out.c_str(), static_cast<uint32_t>(o.format), 1);
+    ASSERT_EQ(rc, VeskOk);
+    const uint64_t hash = fnv1a(readFileBytes(out));
+    EXPECT_EQ(hash, o.hash) << std::hex << "0x" << hash;
   }
 }
 
