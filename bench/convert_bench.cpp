@@ -9,9 +9,14 @@
 //                     same copy (goal <= 1.5x)
 //   edit 10 KB        the same on a 10 KB file against writing 10 KB and
 //                     fsync (goal <= 3x)
+//   commit floor      only the system calls a durable replacing commit
+//                     needs (create, write 10 KB, fdatasync, rename,
+//                     directory fsync) against the same baseline: what no
+//                     close that replaces the file can go below
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -194,6 +199,25 @@ void BM_WriteSmall_Baseline(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteSmall_Baseline)->Unit(benchmark::kMicrosecond)->Iterations(200);
 
+// The floor of a commit by replacement: a new file beside the target gets
+// the 10 KB and is synced, renamed over the target, and the directory synced.
+void BM_CommitFloor(benchmark::State& state) {
+  if (!usable(state)) return;
+  const std::vector<char> bytes(10000, 'x');
+  const std::string shadow = files().dir + "/.floor.new";
+  for (auto _ : state) {
+    const int fd = ::open(shadow.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    bool ok = fd >= 0 && ::pwrite(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size()) &&
+              ::fdatasync(fd) == 0 && ::rename(shadow.c_str(), files().out.c_str()) == 0;
+    const int dir = ::open(files().dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ok = ok && dir >= 0 && ::fsync(dir) == 0;
+    if (dir >= 0) ::close(dir);
+    if (fd >= 0) ::close(fd);
+    if (!ok) state.SkipWithError("commit failed");
+  }
+}
+BENCHMARK(BM_CommitFloor)->Unit(benchmark::kMicrosecond)->Iterations(200);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -215,6 +239,8 @@ int main(int argc, char** argv) {
                         "BM_Copy_Baseline/iterations:5", atMost(1.5));
   vesk::bench::printRow(r, w, "edit one string of 10 KB, close", "BM_EditSmall_Library/iterations:200",
                         "BM_WriteSmall_Baseline/iterations:200", atMost(3.0));
+  vesk::bench::printRow(r, w, "commit floor (syscalls only)", "BM_CommitFloor/iterations:200",
+                        "BM_WriteSmall_Baseline/iterations:200", vesk::bench::reportOnly());
   benchmark::Shutdown();
   removeFiles();
   return 0;
