@@ -10,6 +10,7 @@
 #include "base/guard.h"
 #include "convert/copiers.h"
 #include "engine/open_close.h"
+#include "engine/stream.h"
 #include "platform/env.h"
 
 namespace vesk::convert {
@@ -40,6 +41,19 @@ ResultCode recogniseKind(const char* path, uint32_t* kind) {
     }
   }
   return VeskErrFileType;
+}
+
+// VeskOpenFile for an input read front to back: its stream reads in wide
+// windows.
+ResultCode openInput(const char* path, uint32_t kind, uint16_t majorVersion, bool checkCrc, FileInfo** out) {
+  FileInfo* info = nullptr;
+  VESK_TRY(openForReading(path, kind, checkCrc, false, &info, Stream::kWideBufferSize));
+  if (majorVersion > info->majorDataVer) {
+    abandonHandle(info);
+    return VeskErrDataVersion;
+  }
+  *out = info;
+  return VeskOk;
 }
 
 // Gives the new file the input's creator, URL, resource references, data
@@ -122,7 +136,7 @@ ResultCode writeOutput(Owned& in, const char* pathIn, const char* pathOut, uint3
   // from a file whose name says so.
   const bool standard = scope == 0 && standardFilePermission(pathIn);
   Owned out(true);
-  ResultCode rc = openForReplacing(pathOut, kind, target, standard, out.out());
+  ResultCode rc = openForReplacing(pathOut, kind, target, standard, out.out(), Stream::kWideBufferSize);
   if (rc == VeskOk) rc = VeskErrInternal;
   if (rc != VeskErrNewFile) return rc;
   CopyJob job;
@@ -137,18 +151,43 @@ ResultCode writeOutput(Owned& in, const char* pathIn, const char* pathOut, uint3
   return out.close();
 }
 
-ResultCode convert(const char* pathIn, const char* pathOut, uint32_t toVersion, uint32_t checkCrc, bool purge) {
-  if (pathIn == nullptr || pathOut == nullptr || pathIn[0] == '\0' || pathOut[0] == '\0') return VeskErrParameter;
-  uint32_t kind = 0;
-  VESK_TRY(recogniseKind(pathIn, &kind));
+// The output's format: toVersion's low byte, 0 for the kind's highest.
+ResultCode targetFormat(uint32_t kind, uint32_t toVersion, uint8_t* target) {
   uint8_t low = 0, high = 0;
   VESK_TRY(VeskSupportedFormats(kind, &low, &high));
   const uint32_t wanted = toVersion & 0xFF;
-  const uint8_t target = wanted == 0 ? high : static_cast<uint8_t>(wanted);
-  if (target < low || target > high) return VeskErrParameter;
+  *target = wanted == 0 ? high : static_cast<uint8_t>(wanted);
+  return *target < low || *target > high ? VeskErrParameter : VeskOk;
+}
+
+ResultCode convert(const char* pathIn, const char* pathOut, uint32_t toVersion, uint32_t checkCrc) {
+  if (pathIn == nullptr || pathOut == nullptr || pathIn[0] == '\0' || pathOut[0] == '\0') return VeskErrParameter;
+  uint32_t kind = 0;
+  VESK_TRY(recogniseKind(pathIn, &kind));
+  uint8_t target = 0;
+  VESK_TRY(targetFormat(kind, toVersion, &target));
   Owned in(false);
-  VESK_TRY(VeskOpenFile(pathIn, kind, 1, checkCrc, in.out()));
-  return writeOutput(in, pathIn, pathOut, kind, target, purge);
+  VESK_TRY(openInput(pathIn, kind, 1, checkCrc != 0, in.out()));
+  return writeOutput(in, pathIn, pathOut, kind, target, false);
+}
+
+// A purge converts into the input's own format. One open serves both: it
+// tells the format and has its checksums verified once.
+ResultCode purge(const char* pathIn, const char* pathOut) {
+  if (pathIn == nullptr || pathOut == nullptr) return VeskErrParameter;
+  uint32_t kind = 0;
+  VESK_TRY(recogniseKind(pathIn, &kind));
+  Owned in(false);
+  VESK_TRY(openInput(pathIn, kind, 0, true, in.out()));
+  uint8_t format = 0;
+  uint16_t majorData = 0;
+  VESK_TRY(VeskGetFileVersion(in.get(), &format, nullptr, &majorData, nullptr, nullptr, nullptr, nullptr, nullptr,
+                              nullptr, nullptr, nullptr, nullptr));
+  if (pathIn[0] == '\0' || pathOut[0] == '\0') return VeskErrParameter;
+  uint8_t target = 0;
+  VESK_TRY(targetFormat(kind, format, &target));
+  if (majorData < 1) return VeskErrDataVersion;
+  return writeOutput(in, pathIn, pathOut, kind, target, true);
 }
 
 }  // namespace
@@ -158,22 +197,11 @@ using namespace vesk;
 
 extern "C" ResultCode VESKAPI VeskConvertFile(const char* pathIn, const char* pathOut, uint32_t toVersion,
                                              uint32_t CheckCRC) {
-  VESK_GUARDED(return convert::convert(pathIn, pathOut, toVersion, CheckCRC, false););
+  VESK_GUARDED(return convert::convert(pathIn, pathOut, toVersion, CheckCRC););
 }
 
 extern "C" ResultCode VESKAPI VeskPurgeFile(const char* pathIn, const char* pathOut, uint32_t CheckCRC) {
   VESK_GUARDED(
       (void)CheckCRC;  // the input's checksums are always verified
-      if (pathIn == nullptr || pathOut == nullptr) return VeskErrParameter;
-      uint32_t kind = 0;
-      VESK_TRY(convert::recogniseKind(pathIn, &kind));
-      FileInfo* in = nullptr;
-      VESK_TRY(VeskOpenFile(pathIn, kind, 0, 1, &in));
-      uint8_t format = 0;
-      ResultCode rc = VeskGetFileVersion(in, &format, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                         nullptr, nullptr, nullptr, nullptr);
-      const ResultCode closed = VeskCloseFile(in);
-      if (rc == VeskOk) rc = closed;
-      VESK_TRY(rc);
-      return convert::convert(pathIn, pathOut, format, 1, true););
+      return convert::purge(pathIn, pathOut););
 }

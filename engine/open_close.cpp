@@ -48,9 +48,10 @@ bool standardFilePermission(const std::string& path) {
   return platform::registryKeyExists("HKEY_LOCAL_MACHINE", "Software\\Tavrix\\PelmoraSuperUser");
 }
 
-ResultCode openForReading(const char* path, uint32_t fileType, bool checkCrc, bool catalogAllowed, FileInfo** out) {
+ResultCode openForReading(const char* path, uint32_t fileType, bool checkCrc, bool catalogAllowed, FileInfo** out,
+                          size_t window) {
   platform::OpenError why;
-  auto stream = Stream::open(path, platform::OpenMode::Read, &why);
+  auto stream = Stream::open(path, platform::OpenMode::Read, &why, window);
   if (!stream) return VeskErrNotFound;
   FileInfo* info = nullptr;
   ResultCode rc = allocateHandle(fileType, &info);
@@ -80,11 +81,11 @@ ResultCode lockRefusal(platform::OpenError why) {
 
 // A new file at `path`, written into its replacement file until close: the
 // path shows nothing of it before that.
-ResultCode startNewFile(FileInfo& info, uint8_t format) {
+ResultCode startNewFile(FileInfo& info, uint8_t format, size_t window = 0) {
   platform::OpenError why = platform::OpenError::None;
   auto file = ReplacingFile::begin(info.path, nullptr, &why);
   if (!file) return lockRefusal(why);
-  info.stream = Stream::adopt(std::move(file), true);
+  info.stream = Stream::adopt(std::move(file), true, window);
   if (!info.stream) return VeskErrSystem;
   initNewHeader(info, format);
   VESK_TRY(kindOps(info.fileType)->create(info));
@@ -155,13 +156,14 @@ ResultCode openForEditing(const char* path, uint32_t fileType, uint8_t createFor
   return finishEditOpen(info, rc, out);
 }
 
-ResultCode openForReplacing(const char* path, uint32_t fileType, uint8_t format, bool standard, FileInfo** out) {
+ResultCode openForReplacing(const char* path, uint32_t fileType, uint8_t format, bool standard, FileInfo** out,
+                            size_t window) {
   FileInfo* info = nullptr;
   ResultCode rc = allocateHandle(fileType, &info);
   rc = guarded([&]() -> ResultCode {
     info->path = path;
     VESK_TRY(rc);
-    const ResultCode made = startNewFile(*info, format);
+    const ResultCode made = startNewFile(*info, format, window);
     if (standard) info->user = false;
     return afterEditOpen(*info, made);
   });

@@ -2,6 +2,7 @@
 // close functions are thin frames over these; the catalog uses them too.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -11,8 +12,10 @@ namespace vesk {
 
 // Opens an existing file read-only and reads its header region through the
 // kind's open routine. On failure nothing is left behind. Catalogs have
-// their own open functions: only they pass catalogAllowed.
-ResultCode openForReading(const char* path, uint32_t fileType, bool checkCrc, bool catalogAllowed, FileInfo** out);
+// their own open functions: only they pass catalogAllowed. `window` is the
+// stream's buffer size (engine/stream.h).
+ResultCode openForReading(const char* path, uint32_t fileType, bool checkCrc, bool catalogAllowed, FileInfo** out,
+                          size_t window = 0);
 
 // Opens an existing file for editing (CRC check always on) or, when it does
 // not exist, creates it at `createFormat` (VeskErrNewFile). Holds the
@@ -25,8 +28,9 @@ ResultCode openForEditing(const char* path, uint32_t fileType, uint8_t createFor
 // Makes a new file of `fileType` at `format` (a standard file when asked)
 // that replaces whatever `path` names when it is closed successfully
 // (VeskErrNewFile); conversion writes its output this way. Nothing changes
-// at `path` before that close.
-ResultCode openForReplacing(const char* path, uint32_t fileType, uint8_t format, bool standard, FileInfo** out);
+// at `path` before that close. `window` is the stream's buffer size.
+ResultCode openForReplacing(const char* path, uint32_t fileType, uint8_t format, bool standard, FileInfo** out,
+                            size_t window = 0);
 
 // Releases a validated handle without writing anything: an edit's changes
 // are dropped and the file stays as it was.

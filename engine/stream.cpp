@@ -23,7 +23,8 @@ std::unique_ptr<Stream> Stream::adopt(std::unique_ptr<platform::File> file, bool
     file->discard();
     return nullptr;
   }
-  if (bufferSize == 0 || bufferSize > kDefaultBufferSize) bufferSize = kDefaultBufferSize;
+  if (bufferSize == 0) bufferSize = kDefaultBufferSize;
+  bufferSize = std::min(bufferSize, kWideBufferSize);
   std::unique_ptr<Stream> s(new Stream(std::move(file), writable, length, bufferSize));
   if (!s->fill(0)) {
     s->abandon();

@@ -1,4 +1,5 @@
-// The buffered stream of an open file: a window of at most 4096 bytes that
+// The buffered stream of an open file: a window of 4096 bytes (more for a
+// stream that walks through a whole file, as a conversion does) that
 // mirrors one range of the file, with a single dirty range written back when
 // the window moves, on flush and at close. The record codecs do many small
 // field reads and writes; they all go through the window. Transfers larger
@@ -29,11 +30,14 @@ namespace vesk {
 class Stream {
  public:
   static constexpr size_t kDefaultBufferSize = 4096;
+  // For streams that read or write a whole file front to back: one system
+  // call per 256 KiB instead of per 4 KiB.
+  static constexpr size_t kWideBufferSize = 262144;
   static constexpr size_t kBlockSize = 16384;
   static constexpr size_t kCacheBlocks = 2048;  // 32 MiB
 
   // Opens a file; null on failure (`why` says what went wrong). A buffer
-  // size of 0 or above 4096 gives 4096.
+  // size of 0 gives 4096, one above kWideBufferSize gives that.
   static std::unique_ptr<Stream> open(const std::string& path, platform::OpenMode mode,
                                       platform::OpenError* why, size_t bufferSize = kDefaultBufferSize);
   // Takes over an open file; null (the file closed) when its length or first
