@@ -40,6 +40,15 @@ CheckBuffer::CheckBuffer(const FileInfo& info)
     : size(std::min<size_t>(kMost, std::max<size_t>(kLeast, info.headerLength))), bytes(new uint8_t[size]) {}
 
 ResultCode crcOfFileRange(FileInfo& info, uint64_t offset, uint64_t count, uint16_t initial, uint16_t* crc) {
+  // A wide stream reads through its own buffer, bypassing its window.
+  if (info.stream->bufferSize() > 16384) {
+    uint16_t value = initial;
+    if (info.stream->error() != VeskOk) return VeskErrSystem;
+    if (!info.stream->scan(offset, count, [&](const uint8_t* p, size_t n) { value = crc16(p, n, value); }))
+      return VeskErrSystem;
+    *crc = value;
+    return VeskOk;
+  }
   // Chunks larger than the stream's window go straight to the file; the
   // buffer lives on the stack, so a check of any size allocates nothing.
   uint8_t chunk[16384];

@@ -55,6 +55,25 @@ class Stream {
   // Reads up to n bytes at the position and advances it by what was read;
   // fewer only at the end of the file or after an error.
   size_t read(void* buffer, size_t n);
+  // Reads [offset, offset + count) straight from the file into the
+  // stream's own buffer, a buffer's worth at a time, and hands each piece
+  // to take(bytes, n); the window is given up, nothing is allocated. For
+  // wide streams (a whole file checked front to back). False after an error
+  // or when the file ends first. The position ends behind what was read.
+  template <class Take>
+  bool scan(uint64_t offset, uint64_t count, Take&& take) {
+    if (!flush()) return false;
+    winValid_ = false;
+    position_ = offset;
+    while (count > 0) {
+      const size_t want = static_cast<size_t>(std::min<uint64_t>(count, buffer_.size()));
+      if (readDirect(buffer_.data(), want) != want) return false;
+      take(static_cast<const uint8_t*>(buffer_.data()), want);
+      count -= want;
+    }
+    return true;
+  }
+  size_t bufferSize() const { return buffer_.size(); }
   // Writes n bytes at the position (extending the file as needed); returns
   // n, or 0 once the stream is in error.
   size_t write(const void* buffer, size_t n);
