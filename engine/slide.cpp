@@ -13,6 +13,41 @@
 namespace vesk {
 namespace {
 
+// Sorts items that are mostly in order already: the entries of a file filled
+// in index order name ascending offsets, except for the runs of records that
+// earlier slides moved to the block's end. A few ascending runs are merged
+// in linear time; anything else is sorted. The order is total, so the result
+// is the same either way.
+template <class Less>
+void sortFew(std::vector<SlideWindow::Item>& items, Less before) {
+  constexpr size_t kMostRuns = 8;
+  size_t starts[kMostRuns + 1];
+  size_t runs = 0;
+  for (size_t k = 0; k < items.size(); ++k) {
+    if (k != 0 && !before(items[k], items[k - 1])) continue;
+    if (runs == kMostRuns) {
+      std::sort(items.begin(), items.end(), before);
+      return;
+    }
+    starts[runs++] = k;
+  }
+  starts[runs] = items.size();
+  // Merges neighbouring runs until one is left.
+  while (runs > 1) {
+    size_t kept = 0;
+    for (size_t r = 0; r < runs; r += 2) {
+      if (r + 1 < runs) {
+        std::inplace_merge(items.begin() + static_cast<std::ptrdiff_t>(starts[r]),
+                           items.begin() + static_cast<std::ptrdiff_t>(starts[r + 1]),
+                           items.begin() + static_cast<std::ptrdiff_t>(starts[r + 2]), before);
+      }
+      starts[kept++] = starts[r];
+    }
+    starts[kept] = items.size();
+    runs = kept;
+  }
+}
+
 // Finds the records at the front of the data block with one pass over every
 // index entry: those whose offsets lie in a window from the data offset, and
 // the lowest offset beyond it. A growth then moves records without looking
@@ -42,9 +77,10 @@ ResultCode buildSlideWindow(FileInfo& info, const std::vector<IndexArray*>& arra
       }
     }
   }
-  std::sort(w.items.begin(), w.items.end(), [](const SlideWindow::Item& x, const SlideWindow::Item& y) {
+  const auto before = [](const SlideWindow::Item& x, const SlideWindow::Item& y) {
     return x.offset != y.offset ? x.offset < y.offset : (x.array != y.array ? x.array < y.array : x.number < y.number);
-  });
+  };
+  sortFew(w.items, before);
   for (size_t k = 1; k < w.items.size(); ++k) {
     // Two entries of one array naming the same record.
     if (w.items[k].offset == w.items[k - 1].offset && w.items[k].array == w.items[k - 1].array) return VeskErrInternal;

@@ -1,5 +1,7 @@
 // The language kind's open, create and write routines, registered with the
 // engine under VeskFileLanguage.
+#include <cstring>
+
 #include "base/coding.h"
 #include "engine/container.h"
 #include "engine/kinds.h"
@@ -50,10 +52,23 @@ const KindRegistrar kRegistrar(&kOps);
 
 ResultCode readStringHead(FileInfo& info, uint32_t offset, uint32_t* key, uint16_t* hash, uint32_t* textSize) {
   uint16_t body = 0;
-  VESK_TRY(readRecordFrame(info, offset, key, &body));
-  if (body < 4) return VeskErrInternal;  // no room for hash, encoding and a terminator
   uint8_t b[3];
-  VESK_TRY(io::read(info, b, 3));
+  const uint64_t headEnd = static_cast<uint64_t>(offset) + kRecordHeadSize;
+  if (offset >= info.dataOffset + 2ull && headEnd <= dataBlockEnd(info) && headEnd <= info.stream->length()) {
+    // The whole head lies in the block and the file: one read, then the
+    // checks of the frame in their usual order.
+    uint8_t head[kRecordHeadSize];
+    VESK_TRY(io::seek(info, offset));
+    VESK_TRY(io::read(info, head, sizeof head));
+    body = getU16(head + 3);
+    if (!recordInsideDataBlock(info, offset, body)) return VeskErrInternal;
+    *key = getU24(head);
+    std::memcpy(b, head + 5, 3);
+  } else {
+    VESK_TRY(readRecordFrame(info, offset, key, &body));
+  }
+  if (body < 4) return VeskErrInternal;  // no room for hash, encoding and a terminator
+  if (headEnd > info.stream->tell()) VESK_TRY(io::read(info, b, 3));
   if (b[2] != 0) return VeskErrUnimplemented;
   *hash = getU16(b);
   *textSize = body - 3u;
