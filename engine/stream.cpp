@@ -173,8 +173,8 @@ size_t Stream::read(void* buffer, size_t n) {
   if (error_ != VeskOk) return 0;
   if (n == 0) return 0;
   uint8_t* out = static_cast<uint8_t*>(buffer);
-  if (n > buffer_.size()) {
-    // Large transfers go straight to the file.
+  if (n > kDefaultBufferSize) {
+    // Large transfers go straight to the file, whatever the window's size.
     if (!flush()) return 0;
     winValid_ = false;
     return readDirect(out, n);

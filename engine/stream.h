@@ -2,8 +2,8 @@
 // stream that walks through a whole file, as a conversion does) that
 // mirrors one range of the file, with a single dirty range written back when
 // the window moves, on flush and at close. The record codecs do many small
-// field reads and writes; they all go through the window. Transfers larger
-// than the window bypass it.
+// field reads and writes; they all go through the window. Writes larger
+// than the window, and reads larger than 4096 bytes, bypass it.
 //
 // A writable stream also keeps copies of the 16 KiB blocks of the file it has
 // read outside the window (up to kCacheBlocks of them; all are dropped when
