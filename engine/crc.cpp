@@ -193,7 +193,21 @@ uint16_t crc16Table(const void* bytes, size_t count, uint16_t initial) {
     p += 8;
     count -= 8;
   }
-  while (count-- > 0) crc = (crc >> 8) ^ kTables[0][(crc ^ *p++) & 0xFF];
+  // The last one to seven bytes: four, two and one at a step, with the
+  // first tables as the eight-byte step uses the last ones.
+  if (count >= 4) {
+    const uint32_t lo = (static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8)) ^ crc;
+    crc = kTables[3][lo & 0xFF] ^ kTables[2][lo >> 8] ^ kTables[1][p[2]] ^ kTables[0][p[3]];
+    p += 4;
+    count -= 4;
+  }
+  if (count >= 2) {
+    const uint32_t lo = (static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8)) ^ crc;
+    crc = kTables[1][lo & 0xFF] ^ kTables[0][lo >> 8];
+    p += 2;
+    count -= 2;
+  }
+  if (count != 0) crc = (crc >> 8) ^ kTables[0][(crc ^ *p) & 0xFF];
   return static_cast<uint16_t>(crc);
 }
 
