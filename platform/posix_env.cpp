@@ -109,9 +109,14 @@ bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b
 
 // True when `path` still names the file open at fd: a writer that waited for
 // a lock may find that the one it locked was replaced meanwhile.
+bool stillNamed(int fd, const std::string& path, struct stat* byFd) {
+  struct stat byName;
+  return ::fstat(fd, byFd) == 0 && ::stat(path.c_str(), &byName) == 0 && sameFile(*byFd, byName);
+}
+
 bool stillNamed(int fd, const std::string& path) {
-  struct stat byFd, byName;
-  return ::fstat(fd, &byFd) == 0 && ::stat(path.c_str(), &byName) == 0 && sameFile(byFd, byName);
+  struct stat byFd;
+  return stillNamed(fd, path, &byFd);
 }
 
 // The File for a descriptor; if even that cannot be allocated the descriptor
@@ -371,22 +376,25 @@ class PosixEnv final : public Env {
         return nullptr;
       }
       // The writer we waited for may have renamed it into place meanwhile.
-      if (!stillNamed(fd, path)) {
+      // (What the descriptor names now, under the lock, decides what is
+      // still to change: a new file needs no truncation, and owner and
+      // permissions are set only where they differ.)
+      if (!stillNamed(fd, path, &st)) {
         ::close(fd);
         continue;
       }
-      if (::ftruncate(fd, 0) != 0) {
+      if (st.st_size != 0 && ::ftruncate(fd, 0) != 0) {
         *why = OpenError::Other;
         ::close(fd);
         return nullptr;
       }
       struct stat like;
       if (!likeFile.empty() && ::stat(likeFile.c_str(), &like) == 0) {
-        if (::fchown(fd, like.st_uid, like.st_gid) != 0) {
+        if ((like.st_uid != st.st_uid || like.st_gid != st.st_gid) && ::fchown(fd, like.st_uid, like.st_gid) != 0) {
           // Only the owner's own files or a privileged caller can keep the
           // owner; the new file then belongs to the writer.
         }
-        if (::fchmod(fd, like.st_mode & 07777) != 0) {
+        if ((like.st_mode & 07777) != (st.st_mode & 07777) && ::fchmod(fd, like.st_mode & 07777) != 0) {
           *why = OpenError::Other;
           ::close(fd);
           ::unlink(path.c_str());
