@@ -13,6 +13,10 @@
 //                     needs (create, write 10 KB, fdatasync, rename,
 //                     directory fsync) against the same baseline: what no
 //                     close that replaces the file can go below
+//   journal floor     the same for a rollback journal that keeps the file's
+//                     identity: old bytes into a journal kept beside the
+//                     file and fdatasync, 10 KB in place and fdatasync, the
+//                     journal marked void and fdatasync
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -218,6 +222,24 @@ void BM_CommitFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_CommitFloor)->Unit(benchmark::kMicrosecond)->Iterations(200);
 
+void BM_JournalFloor(benchmark::State& state) {
+  if (!usable(state)) return;
+  const std::vector<char> bytes(10000, 'x');
+  const std::string journal = files().dir + "/.floor.journal";
+  const int j = ::open(journal.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  const int fd = ::open(files().out.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  for (auto _ : state) {
+    const bool ok = j >= 0 && fd >= 0 && ::pwrite(j, bytes.data(), bytes.size(), 0) > 0 && ::fdatasync(j) == 0 &&
+                    ::pwrite(fd, bytes.data(), bytes.size(), 0) > 0 && ::fdatasync(fd) == 0 &&
+                    ::pwrite(j, bytes.data(), 16, 0) > 0 && ::fdatasync(j) == 0;
+    if (!ok) state.SkipWithError("journal commit failed");
+  }
+  if (j >= 0) ::close(j);
+  if (fd >= 0) ::close(fd);
+  std::remove(journal.c_str());
+}
+BENCHMARK(BM_JournalFloor)->Unit(benchmark::kMicrosecond)->Iterations(200);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -240,6 +262,8 @@ int main(int argc, char** argv) {
   vesk::bench::printRow(r, w, "edit one string of 10 KB, close", "BM_EditSmall_Library/iterations:200",
                         "BM_WriteSmall_Baseline/iterations:200", atMost(3.0));
   vesk::bench::printRow(r, w, "commit floor (syscalls only)", "BM_CommitFloor/iterations:200",
+                        "BM_WriteSmall_Baseline/iterations:200", vesk::bench::reportOnly());
+  vesk::bench::printRow(r, w, "journal floor (syscalls only)", "BM_JournalFloor/iterations:200",
                         "BM_WriteSmall_Baseline/iterations:200", vesk::bench::reportOnly());
   benchmark::Shutdown();
   removeFiles();
