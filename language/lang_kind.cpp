@@ -61,7 +61,8 @@ ResultCode readStringHead(FileInfo& info, uint32_t offset, uint32_t* key, uint16
     VESK_TRY(io::seek(info, offset));
     VESK_TRY(io::read(info, head, sizeof head));
     body = getU16(head + 3);
-    if (!recordInsideDataBlock(info, offset, body)) return VeskErrInternal;
+    // The frame check of recordInsideDataBlock, for the 3-byte key.
+    if (static_cast<uint64_t>(offset) + 3 + 2 + body > dataBlockEnd(info)) return VeskErrInternal;
     *key = getU24(head);
     std::memcpy(b, head + 5, 3);
   } else {
