@@ -169,7 +169,7 @@ ResultCode Stream::seek(uint64_t position) {
   return VeskOk;
 }
 
-size_t Stream::read(void* buffer, size_t n) {
+size_t Stream::readOutsideWindow(void* buffer, size_t n) {
   if (error_ != VeskOk) return 0;
   if (n == 0) return 0;
   uint8_t* out = static_cast<uint8_t*>(buffer);
@@ -200,7 +200,7 @@ size_t Stream::read(void* buffer, size_t n) {
   return got;
 }
 
-size_t Stream::write(const void* buffer, size_t n) {
+size_t Stream::writeOutsideWindow(const void* buffer, size_t n) {
   if (error_ != VeskOk || !writable_) {
     fail(VeskErrWrite);
     return 0;
@@ -215,36 +215,12 @@ size_t Stream::write(const void* buffer, size_t n) {
       return 0;
     }
   } else {
-    // The write fits the window if it lies within the buffer's reach from
-    // the window start and does not leave a hole of unknown bytes: bytes
-    // between the window's end and the write are only known (as zeros) when
-    // the window already reaches the end of the file.
-    const uint64_t reach = winStart_ + buffer_.size();
-    const uint64_t winEnd = winStart_ + winLen_;
-    const bool fits = winValid_ && position_ >= winStart_ && position_ + n <= reach &&
-                      (position_ <= winEnd || winEnd >= length_);
-    if (!fits) {
+    if (!fitsWindow(n)) {
       if (!flush() || !fill(position_)) return 0;
     }
-    const size_t offset = static_cast<size_t>(position_ - winStart_);
-    if (offset > winLen_) std::memset(buffer_.data() + winLen_, 0, offset - winLen_);
-    std::memcpy(buffer_.data() + offset, in, n);
-    if (dirtyHi_ <= dirtyLo_) {
-      dirtyLo_ = offset;
-      dirtyHi_ = offset + n;
-    } else {
-      dirtyLo_ = std::min(dirtyLo_, offset);
-      dirtyHi_ = std::max(dirtyHi_, offset + n);
-    }
-    winLen_ = std::max(winLen_, offset + n);
+    placeInWindow(in, n);
   }
-  updateCache(position_, in, n);
-  wrote_ = true;
-  noteWatched(position_, position_ + n);
-  lowestWrite_ = std::min(lowestWrite_, position_);
-  ++generation_;
-  position_ += n;
-  length_ = std::max(length_, position_);
+  noteWrite(in, n);
   return n;
 }
 

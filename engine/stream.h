@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,7 +55,15 @@ class Stream {
   uint64_t tell() const { return position_; }
   // Reads up to n bytes at the position and advances it by what was read;
   // fewer only at the end of the file or after an error.
-  size_t read(void* buffer, size_t n);
+  size_t read(void* buffer, size_t n) {
+    // Bytes the window holds are copied here; everything else goes the long way.
+    if (error_ != VeskOk || n == 0 || n > kDefaultBufferSize || !winValid_ || position_ < winStart_ ||
+        position_ + n > winStart_ + winLen_)
+      return readOutsideWindow(buffer, n);
+    std::memcpy(buffer, buffer_.data() + (position_ - winStart_), n);
+    position_ += n;
+    return n;
+  }
   // Reads [offset, offset + count) straight from the file into the
   // stream's own buffer, a buffer's worth at a time, and hands each piece
   // to take(bytes, n); the window is given up, nothing is allocated. For
@@ -76,7 +85,12 @@ class Stream {
   size_t bufferSize() const { return buffer_.size(); }
   // Writes n bytes at the position (extending the file as needed); returns
   // n, or 0 once the stream is in error.
-  size_t write(const void* buffer, size_t n);
+  size_t write(const void* buffer, size_t n) {
+    if (error_ != VeskOk || !writable_ || n == 0 || !fitsWindow(n)) return writeOutsideWindow(buffer, n);
+    placeInWindow(static_cast<const uint8_t*>(buffer), n);
+    noteWrite(static_cast<const uint8_t*>(buffer), n);
+    return n;
+  }
   // Writes the dirty range back.
   bool flush();
   // Changes the file's length; the position becomes 0.
@@ -115,6 +129,42 @@ class Stream {
 
  private:
   Stream(std::unique_ptr<platform::File> file, bool writable, uint64_t length, size_t bufferSize);
+  size_t readOutsideWindow(void* buffer, size_t n);
+  size_t writeOutsideWindow(const void* buffer, size_t n);
+  // A write fits the window if it lies within the buffer's reach from the
+  // window start and does not leave a hole of unknown bytes: bytes between
+  // the window's end and the write are only known (as zeros) when the
+  // window already reaches the end of the file.
+  bool fitsWindow(size_t n) const {
+    const uint64_t winEnd = winStart_ + winLen_;
+    return n <= buffer_.size() && winValid_ && position_ >= winStart_ && position_ + n <= winStart_ + buffer_.size() &&
+           (position_ <= winEnd || winEnd >= length_);
+  }
+  // Puts n bytes at the position into the window (which fits them).
+  void placeInWindow(const uint8_t* in, size_t n) {
+    const size_t offset = static_cast<size_t>(position_ - winStart_);
+    if (offset > winLen_) std::memset(buffer_.data() + winLen_, 0, offset - winLen_);
+    std::memcpy(buffer_.data() + offset, in, n);
+    if (dirtyHi_ <= dirtyLo_) {
+      dirtyLo_ = offset;
+      dirtyHi_ = offset + n;
+    } else {
+      dirtyLo_ = std::min(dirtyLo_, offset);
+      dirtyHi_ = std::max(dirtyHi_, offset + n);
+    }
+    winLen_ = std::max(winLen_, offset + n);
+  }
+  // What every write of n bytes at the position records; the position moves
+  // behind them.
+  void noteWrite(const uint8_t* in, size_t n) {
+    if (cachedBlocks_ != 0) updateCache(position_, in, n);
+    wrote_ = true;
+    noteWatched(position_, position_ + n);
+    lowestWrite_ = std::min(lowestWrite_, position_);
+    ++generation_;
+    position_ += n;
+    length_ = std::max(length_, position_);
+  }
   bool fill(uint64_t start);
   // Reads at the position straight from the file, past the window.
   size_t readDirect(uint8_t* out, size_t n);
