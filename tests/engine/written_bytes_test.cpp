@@ -191,11 +191,9 @@ ResultCode typeFile(const std::string& path, uint8_t format, int count) {
 // (format 3), so that a purge and a conversion have both to carry over.
 ResultCode markStrings(const std::string& path) {
   FileInfo* info = nullptr;
-  ResultCode rc = VeskEditFile(path.c_str(), VeskFileLanguage, &info);
-  if (rc != VeskOk) return rc;
   uint32_t count = 0;
-  rc = header(info);
-  if (rc == VeskOk) rc = VeskGetLangFileInfo(info, nullptr, &count);
+  ResultCode rc = reopen(path, &info, &count);
+  if (info == nullptr) return rc;
   for (uint32_t i = 41; rc == VeskOk && i <= count; i += 41) rc = VeskSetASCIIResource(info, 0, i, "gone~", nullptr);
   for (uint32_t i = 53; rc == VeskOk && i <= count; i += 53) {
     rc = VeskDeleteResourceString(info, i);
