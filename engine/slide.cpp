@@ -208,8 +208,12 @@ ResultCode slideOneStep(FileInfo& info, const std::vector<IndexArray*>& arrays) 
 }  // namespace
 
 ResultCode slideDataBlock(FileInfo& info) {
-  if (!info.slide) info.slide = std::make_unique<SlideWindow>();
-  const std::vector<IndexArray*> arrays = info.kind->arrays();
+  if (!info.slide) {
+    auto slide = std::make_unique<SlideWindow>();
+    slide->arrays = info.kind->arrays();
+    info.slide = std::move(slide);
+  }
+  const std::vector<IndexArray*>& arrays = info.slide->arrays;
   while (info.dataOffset < info.headerLength) VESK_TRY(slideOneStep(info, arrays));
   return VeskOk;
 }

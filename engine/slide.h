@@ -31,6 +31,8 @@ struct SlideWindow {
   // below its end (the stream's lowest write says so).
   std::vector<uint8_t> bytes;
   uint64_t bytesStart = 0;
+  // The kind's index arrays, asked for once: they live as long as the handle.
+  std::vector<IndexArray*> arrays;
 };
 
 // Moves the data block up until it starts at or behind the header length:
