@@ -441,6 +441,23 @@ bool keyIsEmpty(std::string_view file, const std::string& rootKey, const std::st
   return true;
 }
 
+void visit(std::string_view file, const std::function<void(std::string_view key)>& onKey,
+           const std::function<void(std::string_view key, const std::string& name, const std::string& text)>& onValue) {
+  Scanner scan(file);
+  Entry e;
+  std::string_view key;
+  bool inKey = false;
+  while (scan.next(&e)) {
+    if (e.kind == Entry::Section) {
+      inKey = e.validSection;
+      key = e.name;
+      if (inKey) onKey(key);
+    } else if (inKey && e.kind == Entry::Value && e.text) {
+      onValue(key, e.valueName, e.value);
+    }
+  }
+}
+
 }  // namespace regfile
 
 #if !defined(_WIN32)

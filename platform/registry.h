@@ -106,6 +106,11 @@ bool deleteKey(std::string* file, const std::string& rootKey, const std::string&
 bool createKey(std::string* file, const std::string& rootKey, const std::string& subKey);
 // Whether an existing key holds neither values nor subkeys.
 bool keyIsEmpty(std::string_view file, const std::string& rootKey, const std::string& subKey);
+// Calls onKey for each section that names a key ("ROOT\name\...") and
+// onValue for each text value in it ("" names the default value), in the
+// order of the file.
+void visit(std::string_view file, const std::function<void(std::string_view key)>& onKey,
+           const std::function<void(std::string_view key, const std::string& name, const std::string& text)>& onValue);
 
 }  // namespace regfile
 }  // namespace vesk::platform

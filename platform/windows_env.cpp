@@ -1,58 +1,26 @@
 // The Windows implementation of Env. Paths come in as 8-bit text in the ANSI
-// code page, as every path of the flat interface does; they are widened and
-// handed to the wide-character file API, so a path means the same here as in
-// any other program of the machine.
+// code page, as every path of the flat interface does; they are checked and
+// widened (platform/windows_path.h) and handed to the wide-character file
+// API, so a path means the same here as in any other program of the machine,
+// and a path naming a device is refused before anything is opened.
 #include <windows.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <cstdio>
 #include <ctime>
+#include <vector>
 
 #include "platform/env.h"
+#include "platform/windows_path.h"
 
 namespace vesk::platform {
 namespace {
 
-std::wstring widen(const std::string& text) {
-  if (text.empty()) return std::wstring();
-  int n = ::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  if (n <= 0) return std::wstring();
-  std::wstring out(static_cast<size_t>(n), L'\0');
-  ::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
-  return out;
-}
+using win::FilePath;
+using win::narrow;
+using win::widen;
 
-std::string narrow(const wchar_t* text, size_t length) {
-  if (length == 0) return std::string();
-  int n = ::WideCharToMultiByte(CP_ACP, 0, text, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
-  if (n <= 0) return std::string();
-  std::string out(static_cast<size_t>(n), '\0');
-  ::WideCharToMultiByte(CP_ACP, 0, text, static_cast<int>(length), out.data(), n, nullptr, nullptr);
-  return out;
-}
-
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-// A path whose last component is a reserved device name (CON, PRN, AUX, NUL,
-// COM1-9, LPT1-9, with or without an extension, in any case, with trailing
-// dots or spaces), or that uses the device namespace (\\.\), names a device,
-// never a resource file: it is refused before anything is opened, so that no
-// serial port or console is touched by a path from a catalog or a caller.
-bool namesDevice(const std::string& path) {
-  if (path.size() >= 4 && isSeparator(path[0]) && isSeparator(path[1]) && path[2] == '.' && isSeparator(path[3]))
-    return true;
-  size_t start = path.find_last_of("/\\:");
-  std::string base = path.substr(start == std::string::npos ? 0 : start + 1);
-  size_t dot = base.find('.');
-  std::string stem = base.substr(0, dot);
-  while (!stem.empty() && (stem.back() == ' ' || stem.back() == '.')) stem.pop_back();
-  for (char& c : stem) c = upper(c);
-  static const char* const kNames[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
-  for (const char* name : kNames)
-    if (stem == name) return true;
-  return stem.size() == 4 && (stem.compare(0, 3, "COM") == 0 || stem.compare(0, 3, "LPT") == 0) && stem[3] >= '1' &&
-         stem[3] <= '9';
-}
 
 // The single writer's lock: one byte far beyond any resource file, so that
 // readers (which share everything) never meet it, while a second writer in
@@ -151,13 +119,73 @@ int64_t unixSeconds(const FILETIME& ft) {
   return static_cast<int64_t>(ticks / 10000000ULL) - 11644473600LL;
 }
 
+// The File for a handle; if even that cannot be allocated the handle is
+// closed (and a file made for the caller, when named, removed again), so
+// that nothing stays open or locked behind a failed call.
+std::unique_ptr<File> own(HANDLE h, bool locked, const FilePath* madeHere) {
+  try {
+    return std::make_unique<WindowsFile>(h, locked);
+  } catch (...) {
+    if (locked) ::UnlockFile(h, kLockOffsetLow, kLockOffsetHigh, 1, 0);
+    ::CloseHandle(h);
+    if (madeHere != nullptr) ::DeleteFileW(madeHere->c_str());
+    throw;
+  }
+}
+
+bool lockWriter(HANDLE h) {
+  OVERLAPPED at = {};
+  at.Offset = kLockOffsetLow;
+  at.OffsetHigh = kLockOffsetHigh;
+  return ::LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at) != 0;
+}
+
+// Renames by handle with the POSIX rule (Windows 10 and later on NTFS): the
+// name is replaced even while readers have the old file open, and they keep
+// reading the old content. False where the system has no such rename.
+// (The values of Windows 10's SDK, named here so that the library still
+// builds, and runs with the fallback, for older targets.)
+constexpr auto kFileRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+constexpr DWORD kRenameReplaceIfExists = 0x1, kRenamePosixSemantics = 0x2;
+
+bool renameReplacingOpenFile(const FilePath& from, const FilePath& to) {
+  HANDLE h = ::CreateFileW(from.c_str(), DELETE | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  const size_t bytes = sizeof(FILE_RENAME_INFO) + to.size() * sizeof(wchar_t);
+  // Paths of ordinary length are renamed without allocating.
+  union {
+    FILE_RENAME_INFO info;
+    unsigned char bytes[sizeof(FILE_RENAME_INFO) + MAX_PATH * sizeof(wchar_t)];
+  } small = {};
+  std::vector<unsigned char> large;
+  if (bytes > sizeof small) {
+    try {
+      large.assign(bytes + sizeof(FILE_RENAME_INFO), 0);
+    } catch (...) {
+      ::CloseHandle(h);
+      throw;
+    }
+  }
+  auto* info = large.empty() ? &small.info : reinterpret_cast<FILE_RENAME_INFO*>(large.data());
+  // The Flags member shares its place with ReplaceIfExists.
+  const DWORD flags = kRenameReplaceIfExists | kRenamePosixSemantics;
+  std::memcpy(info, &flags, sizeof flags);
+  info->FileNameLength = static_cast<DWORD>(to.size() * sizeof(wchar_t));
+  std::memcpy(info->FileName, to.c_str(), to.size() * sizeof(wchar_t));
+  const bool ok = ::SetFileInformationByHandle(h, kFileRenameInfoEx, info, static_cast<DWORD>(bytes)) != 0;
+  ::CloseHandle(h);
+  return ok;
+}
+
 class WindowsEnv final : public Env {
  public:
   std::unique_ptr<File> open(const std::string& path, OpenMode mode, OpenError* why) override {
     OpenError ignored;
     if (why == nullptr) why = &ignored;
     *why = OpenError::None;
-    if (path.empty() || namesDevice(path)) {
+    const FilePath name(path);
+    if (name.empty()) {
       *why = path.empty() ? OpenError::NotFound : OpenError::Other;
       return nullptr;
     }
@@ -170,7 +198,7 @@ class WindowsEnv final : public Env {
       share = FILE_SHARE_READ | FILE_SHARE_DELETE;
       if (mode == OpenMode::Create) disposition = OPEN_ALWAYS;
     }
-    HANDLE h = ::CreateFileW(widen(path).c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = ::CreateFileW(name.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
       *why = classify(::GetLastError());
       return nullptr;
@@ -183,17 +211,12 @@ class WindowsEnv final : public Env {
       *why = OpenError::Other;
       return nullptr;
     }
-    bool locked = false;
     if (mode != OpenMode::Read) {
-      OVERLAPPED at = {};
-      at.Offset = kLockOffsetLow;
-      at.OffsetHigh = kLockOffsetHigh;
-      if (!::LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+      if (!lockWriter(h)) {
         *why = OpenError::Locked;
         ::CloseHandle(h);
         return nullptr;
       }
-      locked = true;
       // Truncate only once the lock is ours, never under another writer.
       if (mode == OpenMode::Create && !::SetEndOfFile(h)) {
         *why = OpenError::Other;
@@ -202,66 +225,117 @@ class WindowsEnv final : public Env {
         return nullptr;
       }
     }
-    return std::make_unique<WindowsFile>(h, locked);
+    return own(h, mode != OpenMode::Read, nullptr);
   }
 
   // Links are left to the file system: the path is the file's own.
   std::string resolvePath(const std::string& path) override { return path; }
 
   // Created or taken over, locked as a writer's file is, and emptied;
-  // readers may share it. (Not given the hidden attribute: the file keeps
-  // its attributes when it is renamed into place.)
-  std::unique_ptr<File> openReplacement(const std::string& path, const std::string& /*likeFile*/,
+  // readers may share it. Never through a link: a reparse point planted at
+  // the name is removed and the name taken back. (Not given the hidden
+  // attribute: the file keeps its attributes when it is renamed into place.)
+  std::unique_ptr<File> openReplacement(const std::string& path, const std::string& likeFile,
                                         OpenError* why) override {
     OpenError ignored;
     if (why == nullptr) why = &ignored;
     *why = OpenError::None;
-    if (path.empty() || namesDevice(path)) {
+    const FilePath name(path);
+    // The file it will replace must be one we may open too.
+    if (name.empty() || (!likeFile.empty() && FilePath(likeFile).empty())) {
       *why = OpenError::Other;
       return nullptr;
     }
-    HANDLE h = ::CreateFileW(widen(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                             nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-      *why = classify(::GetLastError());
-      return nullptr;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+      HANDLE h = ::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                               nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+      if (h == INVALID_HANDLE_VALUE) {
+        *why = classify(::GetLastError());
+        return nullptr;
+      }
+      BY_HANDLE_FILE_INFORMATION info;
+      if (::GetFileType(h) != FILE_TYPE_DISK || !::GetFileInformationByHandle(h, &info) ||
+          (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        ::CloseHandle(h);
+        *why = OpenError::Other;
+        return nullptr;
+      }
+      if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        ::CloseHandle(h);
+        if (!::DeleteFileW(name.c_str())) {
+          *why = OpenError::Denied;
+          return nullptr;
+        }
+        continue;
+      }
+      if (!lockWriter(h)) {
+        *why = OpenError::Locked;
+        ::CloseHandle(h);
+        return nullptr;
+      }
+      if (!::SetEndOfFile(h)) {
+        *why = OpenError::Other;
+        ::UnlockFile(h, kLockOffsetLow, kLockOffsetHigh, 1, 0);
+        ::CloseHandle(h);
+        ::DeleteFileW(name.c_str());
+        return nullptr;
+      }
+      return own(h, true, &name);
     }
-    OVERLAPPED at = {};
-    at.Offset = kLockOffsetLow;
-    at.OffsetHigh = kLockOffsetHigh;
-    if (!::LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
-      *why = OpenError::Locked;
-      ::CloseHandle(h);
-      return nullptr;
-    }
-    if (!::SetEndOfFile(h)) {
-      *why = OpenError::Other;
-      ::UnlockFile(h, kLockOffsetLow, kLockOffsetHigh, 1, 0);
-      ::CloseHandle(h);
-      return nullptr;
-    }
-    return std::make_unique<WindowsFile>(h, true);
+    *why = OpenError::Locked;
+    return nullptr;
   }
 
   // The move itself is written through (see rename).
   bool syncDirectory(const std::string& /*directory*/) override { return true; }
 
   bool exists(const std::string& path) override {
-    return !namesDevice(path) && ::GetFileAttributesW(widen(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+    const FilePath name(path);
+    return !name.empty() && ::GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES;
   }
 
   bool isDirectory(const std::string& path) override {
-    DWORD a = namesDevice(path) ? INVALID_FILE_ATTRIBUTES : ::GetFileAttributesW(widen(path).c_str());
+    const FilePath name(path);
+    DWORD a = name.empty() ? INVALID_FILE_ATTRIBUTES : ::GetFileAttributesW(name.c_str());
     return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
   }
 
-  bool remove(const std::string& path) override { return ::DeleteFileW(widen(path).c_str()) != 0; }
+  bool remove(const std::string& path) override {
+    const FilePath name(path);
+    return !name.empty() && ::DeleteFileW(name.c_str()) != 0;
+  }
 
-  // Replaces an existing target; write-through makes the move durable before
-  // the call returns.
+  // Replaces an existing target. The POSIX-rule rename lets readers of the
+  // old file keep it. Where the system lacks it (older systems, other file
+  // systems, Wine) the classic move is used, written through so that it is
+  // durable before the call returns; it is refused while another program
+  // has the target open, and then the old file is first moved aside to a
+  // hidden name of its own (which its readers keep reading, and which goes
+  // away when the last of them closes it) and the new one moved in. Between
+  // those two moves the name is briefly missing: a crash there leaves the
+  // old content whole under the aside name, never a half-written file.
   bool rename(const std::string& from, const std::string& to) override {
-    return ::MoveFileExW(widen(from).c_str(), widen(to).c_str(),
-                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    const FilePath source(from), target(to);
+    if (source.empty() || target.empty()) return false;
+    if (renameReplacingOpenFile(source, target)) return true;
+    constexpr DWORD kThrough = MOVEFILE_WRITE_THROUGH;
+    if (::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | kThrough)) return true;
+    const DWORD err = ::GetLastError();
+    if (err != ERROR_ACCESS_DENIED && err != ERROR_SHARING_VIOLATION) return false;
+    if (::GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES) return false;
+    char tag[16];
+    std::snprintf(tag, sizeof tag, ".%08x", static_cast<unsigned>(random()));
+    const std::string base = baseNameOf(to);
+    const FilePath aside(to.substr(0, to.size() - base.size()) + "." + base + tag + ".vesk-old");
+    if (aside.empty() || !::MoveFileExW(target.c_str(), aside.c_str(), kThrough)) return false;
+    if (!::MoveFileExW(source.c_str(), target.c_str(), kThrough)) {
+      ::MoveFileExW(aside.c_str(), target.c_str(), kThrough);
+      return false;
+    }
+    const DWORD attributes = ::GetFileAttributesW(aside.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) ::SetFileAttributesW(aside.c_str(), attributes | FILE_ATTRIBUTE_HIDDEN);
+    ::DeleteFileW(aside.c_str());
+    return true;
   }
 
   bool tempName(const std::string& directory, std::string* out) override {
@@ -272,8 +346,9 @@ class WindowsEnv final : public Env {
       std::string name = dir + "vesk";
       for (int i = 0; i < 8; ++i) name += kChars[random() % (sizeof kChars - 1)];
       name += ".tmp";
-      HANDLE h = ::CreateFileW(widen(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                               nullptr);
+      const FilePath wide(name);
+      if (wide.empty()) return false;
+      HANDLE h = ::CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
       if (h != INVALID_HANDLE_VALUE) {
         ::CloseHandle(h);
         *out = name;
@@ -292,7 +367,9 @@ class WindowsEnv final : public Env {
     if (!isSeparator(pattern.back())) pattern += kSeparator;
     pattern += "*";
     WIN32_FIND_DATAW found;
-    HANDLE h = ::FindFirstFileExW(widen(pattern).c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+    const FilePath wide(pattern);
+    if (wide.empty()) return false;
+    HANDLE h = ::FindFirstFileExW(wide.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
     if (h == INVALID_HANDLE_VALUE) return ::GetLastError() == ERROR_FILE_NOT_FOUND;
     do {
       if (std::wcscmp(found.cFileName, L".") == 0 || std::wcscmp(found.cFileName, L"..") == 0) continue;
@@ -311,7 +388,8 @@ class WindowsEnv final : public Env {
 
   bool fileTimes(const std::string& path, FileTimes* out) override {
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (namesDevice(path) || !::GetFileAttributesExW(widen(path).c_str(), GetFileExInfoStandard, &data)) return false;
+    const FilePath name(path);
+    if (name.empty() || !::GetFileAttributesExW(name.c_str(), GetFileExInfoStandard, &data)) return false;
     out->size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
     out->modified = unixSeconds(data.ftLastWriteTime);
     out->created = unixSeconds(data.ftCreationTime);
@@ -322,15 +400,15 @@ class WindowsEnv final : public Env {
     const std::string dir = directoryOf(path);
     std::string tmp;
     if (!tempName(dir, &tmp)) return false;
-    HANDLE h = ::CreateFileW(widen(tmp).c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                             nullptr);
+    HANDLE h = ::CreateFileW(FilePath(tmp).c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
     bool ok = h != INVALID_HANDLE_VALUE;
     if (ok) {
       WindowsFile f(h, false);
       ok = f.writeAt(0, contents.data(), contents.size()) && f.sync() && f.close();
     }
     if (ok) ok = rename(tmp, path);
-    if (!ok) ::DeleteFileW(widen(tmp).c_str());
+    if (!ok) remove(tmp);
     return ok;
   }
 

@@ -15,9 +15,7 @@
 namespace {
 
 #if defined(_WIN32)
-void setHidden(const std::string& path) {
-  ::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_HIDDEN);
-}
+void setAttribute(const std::string& path, DWORD attribute) { ::SetFileAttributesA(path.c_str(), attribute); }
 #endif
 
 using namespace vesk::test;
@@ -36,10 +34,12 @@ TEST_F(CatalogRefresh, SkipRules) {
     writeFileBytes(dir.file(name), lang);
   std::filesystem::create_directory(dir.file("sub.eng"));
 #if defined(_WIN32)
-  // Hidden is an attribute on Windows, not a leading dot; there are no FIFOs.
+  // Hidden and system are attributes on Windows; there are no FIFOs.
   writeFileBytes(dir.file("attr.eng"), lang);
+  writeFileBytes(dir.file("system.eng"), lang);
   std::filesystem::copy_file(dir.file("good.eng"), dir.file("link.eng"));
-  setHidden(dir.file("attr.eng"));
+  setAttribute(dir.file("attr.eng"), FILE_ATTRIBUTE_HIDDEN);
+  setAttribute(dir.file("system.eng"), FILE_ATTRIBUTE_SYSTEM);
 #else
   ASSERT_EQ(::mkfifo(dir.file("pipe.eng").c_str(), 0600), 0);
   std::filesystem::create_symlink(dir.file("missing"), dir.file("dangling.eng"));

@@ -40,21 +40,23 @@ class Replacement : public ::testing::Test {
   std::string path = dir.file("f.deu");
 };
 
+// Two commits while the reader holds the first content; afterwards nothing
+// but the file is left (where the old file had to be moved aside for its
+// readers, it goes away with the last of them).
 TEST_F(Replacement, ReaderKeepsTheFileItOpened) {
-#if defined(_WIN32)
-  GTEST_SKIP() << "replacing a file a reader holds open is left to the Windows port";
-#endif
   ASSERT_EQ(makeLangFile(path, 3, texts("old", 40)), VeskOk);
   FileInfo* reader = nullptr;
   ASSERT_EQ(VeskOpenFile(path.c_str(), VeskFileLanguage, 0, 1, &reader), VeskOk);
   EXPECT_EQ(readString(reader, 1), texts("old", 1)[0]);
   ASSERT_EQ(rewrite(path, "new", 40), VeskOk);
+  ASSERT_EQ(rewrite(path, "newer", 40), VeskOk);
   const std::vector<std::string> old = texts("old", 40);
   for (int i = 0; i < 40; ++i) EXPECT_EQ(readString(reader, i + 1), old[i]);
   EXPECT_EQ(VeskCheckDataCRC(reader), VeskOk);
   EXPECT_EQ(VeskCloseFile(reader), VeskOk);
+  EXPECT_EQ(fileNames(dir.path()), std::vector<std::string>({"f.deu"}));
   ASSERT_EQ(VeskOpenFile(path.c_str(), VeskFileLanguage, 0, 1, &reader), VeskOk);
-  EXPECT_EQ(readString(reader, 40), texts("new", 40)[39]);
+  EXPECT_EQ(readString(reader, 40), texts("newer", 40)[39]);
   VeskCloseFile(reader);
 }
 

@@ -10,6 +10,10 @@
 
 #include "platform/registry.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 namespace vesk::test {
 
 TempDir::TempDir() {
@@ -64,6 +68,84 @@ void unsetEnvVar(const char* name) {
 #endif
 }
 
+#if defined(_WIN32)
+namespace {
+
+// The innermost scope alive: its keys serve until it ends.
+RegistryFileScope* g_innermost = nullptr;
+
+HKEY privateRoot(const std::string& privateKey, const char* name) {
+  HKEY key = nullptr;
+  const std::string path = privateKey + "\\" + name;
+  if (::RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
+      ERROR_SUCCESS)
+    throw std::runtime_error("cannot make the test's registry key " + path);
+  return key;
+}
+
+// "HKEY_LOCAL_MACHINE\a\b" -> the private root and "a\b".
+HKEY splitKey(std::string_view name, std::string* subKey) {
+  const size_t cut = name.find('\\');
+  const std::string_view root = name.substr(0, cut);
+  *subKey = cut == std::string_view::npos ? std::string() : std::string(name.substr(cut + 1));
+  if (root == platform::kLocalMachine) return HKEY_LOCAL_MACHINE;
+  if (root == platform::kClassesRoot) return HKEY_CLASSES_ROOT;
+  throw std::runtime_error("a test registry holds only HKEY_LOCAL_MACHINE and HKEY_CLASSES_ROOT");
+}
+
+}  // namespace
+
+RegistryFileScope::RegistryFileScope(const TempDir&, const std::string& text) : outer_(g_innermost) {
+  static int count = 0;
+  privateKey_ = "Software\\VeskapTests\\" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(++count);
+  machine_ = privateRoot(privateKey_, "machine");
+  classes_ = privateRoot(privateKey_, "classes");
+  g_innermost = this;
+  mapRoots();
+  write(text);
+}
+
+RegistryFileScope::~RegistryFileScope() {
+  g_innermost = outer_;
+  if (outer_ != nullptr) {
+    outer_->mapRoots();
+  } else {
+    ::RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);
+    ::RegOverridePredefKey(HKEY_CLASSES_ROOT, nullptr);
+  }
+  ::RegCloseKey(static_cast<HKEY>(machine_));
+  ::RegCloseKey(static_cast<HKEY>(classes_));
+  ::RegDeleteTreeA(HKEY_CURRENT_USER, privateKey_.c_str());
+  ::RegDeleteKeyA(HKEY_CURRENT_USER, privateKey_.c_str());
+}
+
+void RegistryFileScope::mapRoots() const {
+  ::RegOverridePredefKey(HKEY_LOCAL_MACHINE, static_cast<HKEY>(machine_));
+  ::RegOverridePredefKey(HKEY_CLASSES_ROOT, static_cast<HKEY>(classes_));
+}
+
+void RegistryFileScope::write(const std::string& text) {
+  ::RegDeleteTreeA(static_cast<HKEY>(machine_), nullptr);
+  ::RegDeleteTreeA(static_cast<HKEY>(classes_), nullptr);
+  auto open = [](std::string_view name) {
+    std::string subKey;
+    HKEY root = splitKey(name, &subKey);
+    HKEY key = nullptr;
+    if (!subKey.empty() && ::RegCreateKeyExA(root, subKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                                              nullptr) != ERROR_SUCCESS)
+      throw std::runtime_error("cannot make the test's registry key " + subKey);
+    return key;
+  };
+  platform::regfile::visit(
+      text, [&](std::string_view key) { ::RegCloseKey(open(key)); },
+      [&](std::string_view key, const std::string& name, const std::string& value) {
+        HKEY k = open(key);
+        ::RegSetValueExA(k, name.empty() ? nullptr : name.c_str(), 0, REG_SZ,
+                         reinterpret_cast<const BYTE*>(value.c_str()), static_cast<DWORD>(value.size() + 1));
+        ::RegCloseKey(k);
+      });
+}
+#else
 RegistryFileScope::RegistryFileScope(const TempDir& dir, const std::string& text) : path_(dir.file("registry.reg")) {
   write(text);
   const char* old = std::getenv("VESKAP32_REGISTRY");
@@ -80,31 +162,15 @@ RegistryFileScope::~RegistryFileScope() {
 }
 
 void RegistryFileScope::write(const std::string& text) { writeFileBytes(path_, text); }
+#endif
 
-#if defined(_WIN32)
-namespace {
-constexpr char kSuperUserKey[] = "Software\\Tavrix\\PelmoraSuperUser";
-}  // namespace
-
-// The system registry serves on Windows (a private Wine prefix in tests).
-SuperUserScope::SuperUserScope(const TempDir&, bool on) { set(on); }
-SuperUserScope::~SuperUserScope() { set(false); }
-void SuperUserScope::set(bool on) {
-  if (on)
-    platform::registrySetValue(platform::kLocalMachine, kSuperUserKey, "", "");
-  else
-    platform::registryDeleteKey(platform::kLocalMachine, kSuperUserKey);
-}
-#else
 namespace {
 std::string superUserFile(bool on) {
   return on ? "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Tavrix\\PelmoraSuperUser]\n" : "REGEDIT4\n";
 }
 }  // namespace
 
-SuperUserScope::SuperUserScope(const TempDir& dir, bool on) : file_(dir, superUserFile(on)) {}
-SuperUserScope::~SuperUserScope() = default;
-void SuperUserScope::set(bool on) { file_.write(superUserFile(on)); }
-#endif
+SuperUserScope::SuperUserScope(const TempDir& dir, bool on) : registry_(dir, superUserFile(on)) {}
+void SuperUserScope::set(bool on) { registry_.write(superUserFile(on)); }
 
 }  // namespace vesk::test

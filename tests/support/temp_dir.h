@@ -44,38 +44,45 @@ void writeFileBytes(const std::string& path, const std::string& bytes);
 void setEnvVar(const char* name, const std::string& value);
 void unsetEnvVar(const char* name);
 
-// Points $VESKAP32_REGISTRY at `dir`/registry.reg, holding `text`, for the
-// object's life; the variable's earlier value comes back afterwards.
+// A registry of the test's own holding `text` (registry export format, as
+// platform/registry.h describes it) for the object's life. On POSIX it is a
+// file in `dir` named by $VESKAP32_REGISTRY (whose earlier value comes back
+// afterwards). On Windows the system registry serves: HKEY_LOCAL_MACHINE and
+// HKEY_CLASSES_ROOT of this process are mapped to a private key of the
+// current user, which receives the text's keys and values and is removed
+// afterwards, so that tests running at once never see each other's keys.
 class RegistryFileScope {
  public:
   RegistryFileScope(const TempDir& dir, const std::string& text);
   ~RegistryFileScope();
   RegistryFileScope(const RegistryFileScope&) = delete;
   RegistryFileScope& operator=(const RegistryFileScope&) = delete;
-  // Replaces the whole file.
+  // Replaces the whole registry.
   void write(const std::string& text);
 
  private:
+#if defined(_WIN32)
+  void mapRoots() const;
+  std::string privateKey_;
+  void* machine_ = nullptr;  // HKEYs of the private key's two roots
+  void* classes_ = nullptr;
+  RegistryFileScope* outer_ = nullptr;  // the scope in force before this one
+#else
   std::string path_;
   std::string old_;
   bool hadOld_ = false;
+#endif
 };
 
-// Lets the library see a super user (or none) for the life of the object: on
-// POSIX through a registry file in `dir` named by VESKAP32_REGISTRY, on
-// Windows through the system registry's key.
+// Lets the library see a super user (or none) for the life of the object,
+// through a registry of the test's own.
 class SuperUserScope {
  public:
   SuperUserScope(const TempDir& dir, bool on);
-  ~SuperUserScope();
-  SuperUserScope(const SuperUserScope&) = delete;
-  SuperUserScope& operator=(const SuperUserScope&) = delete;
   void set(bool on);
 
  private:
-#if !defined(_WIN32)
-  RegistryFileScope file_;
-#endif
+  RegistryFileScope registry_;
 };
 
 }  // namespace vesk::test
