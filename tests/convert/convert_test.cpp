@@ -22,11 +22,7 @@ class Convert : public ::testing::Test {
     previous = platform::setEnvForTesting(&env);
   }
   void TearDown() override { platform::setEnvForTesting(previous); }
-  void superUser() {
-    const std::string registry = keys.file("registry.reg");
-    writeFileBytes(registry, "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Tavrix\\PelmoraSuperUser]\n");
-    env.setEnvValue("VESKAP32_REGISTRY", registry);
-  }
+  void superUser(bool on = true) { superUserKey.set(on); }
   std::string stringAt(const std::string& path, uint32_t index, bool emptiesEnabled, ResultCode* rc) {
     FileInfo* f = nullptr;
     EXPECT_EQ(VeskOpenFile(path.c_str(), VeskFileLanguage, 0, 1, &f), VeskOk);
@@ -38,7 +34,8 @@ class Convert : public ::testing::Test {
 
   platform::FaultEnv env;
   platform::Env* previous = nullptr;
-  TempDir dir, keys;
+  TempDir dir, keys, registryDir;
+  SuperUserScope superUserKey{registryDir, false};
   std::string in = dir.file("in.deu"), out = dir.file("out.deu");
 };
 
@@ -188,13 +185,10 @@ TEST_F(Convert, RefusedInputsChangeNothing) {
 // FPT file with an empty slot converts to format 3 although standard files
 // refuse the inherit flag its placeholder answers.
 TEST_F(Convert, StandardFilesNeedTheSuperUser) {
-#if defined(_WIN32)
-  GTEST_SKIP() << "the super-user key lives in the system registry there";
-#endif
   superUser();
   const std::string standard = dir.file("standard.fpt");
   ASSERT_EQ(makeSource(standard, VeskFileFpt, true), VeskOk);
-  env.clearEnvValue("VESKAP32_REGISTRY");
+  superUser(false);
   const auto before = fileNames(dir.path());
   EXPECT_EQ(VeskConvertFile(standard.c_str(), out.c_str(), 3, 1), VeskErrParameter);
   EXPECT_EQ(VeskPurgeFile(standard.c_str(), standard.c_str(), 1), VeskErrParameter);
