@@ -1,6 +1,5 @@
 // vesk diff A B: record-by-record differences of two files, two exports or
 // two directories; exit 0 same, 1 different.
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -13,6 +12,7 @@
 #include "cli/import.h"
 #include "cli/output.h"
 #include "cli/records.h"
+#include "cli/system.h"
 
 namespace vesk::cli {
 namespace {
@@ -23,9 +23,8 @@ namespace fs = std::filesystem;
 class Scratch {
  public:
   Scratch() {
-    std::string templ = (fs::temp_directory_path() / "vesk-diff-XXXXXX").string();
-    if (::mkdtemp(templ.data()) == nullptr) throw CliError("cannot make a temporary directory");
-    dir_ = templ;
+    dir_ = sys::makeTemporaryDirectory((fs::temp_directory_path() / "vesk-diff-").string());
+    if (dir_.empty()) throw CliError("cannot make a temporary directory");
   }
   ~Scratch() {
     std::error_code ec;

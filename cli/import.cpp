@@ -1,7 +1,5 @@
 #include "cli/import.h"
 
-#include <unistd.h>
-
 #include <cstring>
 #include <filesystem>
 
@@ -9,6 +7,7 @@
 #include "cli/import_language.h"
 #include "cli/import_types.h"
 #include "cli/import_sink.h"
+#include "cli/system.h"
 
 namespace vesk::cli {
 namespace {
@@ -61,7 +60,7 @@ class ImportBuilder final : public RecordSink {
 
 bool startsWithNoCase(const std::string& s, const char* prefix) {
   const size_t n = std::strlen(prefix);
-  return s.size() >= n && ::strncasecmp(s.c_str(), prefix, n) == 0;
+  return s.size() >= n && sys::compareNoCase(s.c_str(), prefix, n) == 0;
 }
 
 // A name no file has, beside the output. A standard file may only be created
@@ -70,7 +69,7 @@ std::string temporaryPath(const fs::path& out) {
   const std::string base = out.filename().string();
   const std::string stem = startsWithNoCase(base, "standard.") ? "standard." : "." + base + ".";
   for (unsigned n = 0;; ++n) {
-    fs::path p = out.parent_path() / (stem + std::to_string(::getpid()) + "-" + std::to_string(n) + ".vesk-tmp");
+    fs::path p = out.parent_path() / (stem + std::to_string(sys::processId()) + "-" + std::to_string(n) + ".vesk-tmp");
     std::error_code ec;
     if (!fs::exists(p, ec) && !ec) return p.string();
     if (n > 1000) throw CliError(out.string() + ": no temporary name is free beside it");

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "cli/import_sink.h"
+#include "cli/system.h"
 
 namespace vesk::cli {
 
@@ -58,13 +59,13 @@ class EpochOverride {
     const char* old = std::getenv("SOURCE_DATE_EPOCH");
     had_ = old != nullptr;
     if (had_) old_ = old;
-    ::setenv("SOURCE_DATE_EPOCH", std::to_string(seconds).c_str(), 1);
+    sys::setEnvironment("SOURCE_DATE_EPOCH", std::to_string(seconds));
   }
   ~EpochOverride() {
     if (had_) {
-      ::setenv("SOURCE_DATE_EPOCH", old_.c_str(), 1);
+      sys::setEnvironment("SOURCE_DATE_EPOCH", old_);
     } else {
-      ::unsetenv("SOURCE_DATE_EPOCH");
+      sys::unsetEnvironment("SOURCE_DATE_EPOCH");
     }
   }
   EpochOverride(const EpochOverride&) = delete;

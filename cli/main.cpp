@@ -5,10 +5,12 @@
 #include "cli/commands.h"
 #include "cli/output.h"
 #include "cli/resource_file.h"
+#include "cli/system.h"
 #include "veskap32.h"
 
 int main(int argc, char** argv) {
   using namespace vesk::cli;
+  sys::binaryStandardStreams();
   CLI::App app{"vesk: device resource files from the command line"};
   app.require_subcommand(1);
   app.fallthrough();  // --quiet may follow the subcommand too

@@ -1,11 +1,10 @@
 #include "cli/output.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 
 #include "cli/resource_file.h"
+#include "cli/system.h"
 
 namespace vesk::cli {
 
@@ -17,7 +16,7 @@ Options& options() {
 static bool progressShown = false;
 
 void progress(const std::string& text) {
-  if (options().quiet || !::isatty(2)) return;
+  if (options().quiet || !sys::stderrIsTerminal()) return;
   std::fprintf(stderr, "\r\033[K%s", text.c_str());
   std::fflush(stderr);
   progressShown = true;
@@ -35,7 +34,7 @@ OutputFile::OutputFile(const std::string& path) : path_(path) {
     f_ = stdout;
     return;
   }
-  tmp_ = path + "." + std::to_string(::getpid()) + ".vesk-tmp";
+  tmp_ = path + "." + std::to_string(sys::processId()) + ".vesk-tmp";
   f_ = std::fopen(tmp_.c_str(), "wb");
   if (f_ == nullptr) throw CliError(path + ": cannot be written");
 }
