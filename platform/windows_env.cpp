@@ -140,17 +140,20 @@ bool lockWriter(HANDLE h) {
   return ::LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at) != 0;
 }
 
-// Renames by handle with the POSIX rule (Windows 10 and later on NTFS): the
-// name is replaced even while readers have the old file open, and they keep
-// reading the old content. False where the system has no such rename.
-// (The values of Windows 10's SDK, named here so that the library still
-// builds, and runs with the fallback, for older targets.)
+// The values of Windows 10's SDK, named here so that the library still
+// builds, and runs with the fallback, for older targets.
 constexpr auto kFileRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
 constexpr DWORD kRenameReplaceIfExists = 0x1, kRenamePosixSemantics = 0x2;
 
+// Renames by handle with the POSIX rule (Windows 10 and later on NTFS): the
+// name is replaced even while readers have the old file open, and they keep
+// reading the old content. The handle is flushed afterwards, as a move
+// written through is. False where the system has no such rename.
+
 bool renameReplacingOpenFile(const FilePath& from, const FilePath& to) {
-  HANDLE h = ::CreateFileW(from.c_str(), DELETE | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  HANDLE h = ::CreateFileW(from.c_str(), DELETE | GENERIC_WRITE | SYNCHRONIZE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   const size_t bytes = sizeof(FILE_RENAME_INFO) + to.size() * sizeof(wchar_t);
   // Paths of ordinary length are renamed without allocating.
@@ -174,6 +177,7 @@ bool renameReplacingOpenFile(const FilePath& from, const FilePath& to) {
   info->FileNameLength = static_cast<DWORD>(to.size() * sizeof(wchar_t));
   std::memcpy(info->FileName, to.c_str(), to.size() * sizeof(wchar_t));
   const bool ok = ::SetFileInformationByHandle(h, kFileRenameInfoEx, info, static_cast<DWORD>(bytes)) != 0;
+  if (ok) ::FlushFileBuffers(h);
   ::CloseHandle(h);
   return ok;
 }
@@ -231,9 +235,10 @@ class WindowsEnv final : public Env {
   // Links are left to the file system: the path is the file's own.
   std::string resolvePath(const std::string& path) override { return path; }
 
-  // Created or taken over, locked as a writer's file is, and emptied;
-  // readers may share it. Never through a link: a reparse point planted at
-  // the name is removed and the name taken back. (Not given the hidden
+  // Created or taken over, locked as a writer's file is, and emptied. Its
+  // share mode lets the commit open it again to rename it; the lock is what
+  // keeps a second writer out. Never through a link: a reparse point planted
+  // at the name is removed and the name taken back. (Not given the hidden
   // attribute: the file keeps its attributes when it is renamed into place.)
   std::unique_ptr<File> openReplacement(const std::string& path, const std::string& likeFile,
                                         OpenError* why) override {
@@ -247,8 +252,9 @@ class WindowsEnv final : public Env {
       return nullptr;
     }
     for (int attempt = 0; attempt < 8; ++attempt) {
-      HANDLE h = ::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                               nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+      HANDLE h = ::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
       if (h == INVALID_HANDLE_VALUE) {
         *why = classify(::GetLastError());
         return nullptr;

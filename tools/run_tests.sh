@@ -11,13 +11,19 @@
 #   build (fuzz)         the libFuzzer targets (clang)
 #   fuzz <target>        a bounded run of each target from seeds the library makes
 #   build (benchmarks)   the Google Benchmark programs (built, not run)
-#   windows              with VESK_WINDOWS=1: the same sources as a 64-bit
-#                        Windows DLL with mingw-w64, and the tests and
-#                        examples under Wine
+#   wine prefix          a private Wine prefix under build/, one Wine server
+#                        kept running for the Windows stages
+#   build (windows)      the same sources as a 64-bit Windows DLL and
+#                        programs with mingw-w64, warnings as errors
+#   tests (windows, Wine) every test program, the examples and vesk.exe on
+#                        the sample set under Wine
+# The Windows stages run when mingw-w64 and Wine are installed
+# (VESK_WINDOWS=1 demands them, VESK_WINDOWS=0 leaves them out).
 # Details go to build/logs/<stage>.log and are printed only when a stage fails.
 #
 #   tools/run_tests.sh                   everything
 #   FUZZ_SECONDS=10 tools/run_tests.sh   shorter fuzz runs (60 s per target by default)
+#   VESK_WINDOWS=0 tools/run_tests.sh    without the Windows stages
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -103,10 +109,10 @@ done
 stage "configure (benchmarks)" cmake --preset bench
 stage "build (benchmarks)" cmake --build --preset bench -j "$jobs"
 
-# Windows: a private Wine prefix under build/, one Wine server kept running
-# for the whole stage (a cold server per test costs seconds), stopped after.
+# Windows: a private Wine prefix under build/, headless, one Wine server
+# kept running for the whole stage (a cold server per test costs seconds),
+# stopped on the way out whatever happens.
 wine_start() {
-  export WINEPREFIX=$PWD/build/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   mkdir -p "$WINEPREFIX"
   # Without the 32-bit Wine, wineboot complains about syswow64 and answers
   # non-zero although the 64-bit prefix is ready: the real check is a program.
@@ -115,12 +121,20 @@ wine_start() {
   wineserver -p || true
   wine cmd /c exit 0
 }
-if [ "${VESK_WINDOWS:-0}" = 1 ]; then
-  for tool in x86_64-w64-mingw32-g++-posix wine wineserver; do
+windows_tools=(x86_64-w64-mingw32-g++-posix wine wineserver)
+windows=${VESK_WINDOWS:-auto}
+if [ "$windows" = auto ]; then
+  windows=1
+  for tool in "${windows_tools[@]}"; do command -v "$tool" >/dev/null || windows=0; done
+  [ "$windows" = 0 ] && echo "[skip] Windows stages: mingw-w64 and Wine are not installed (apt-get install mingw-w64 mingw-w64-tools wine wine64 googletest)"
+fi
+if [ "$windows" = 1 ]; then
+  for tool in "${windows_tools[@]}"; do
     command -v "$tool" >/dev/null || { echo "missing for the Windows stages: $tool (apt-get install mingw-w64 wine wine64)"; exit 1; }
   done
-  stage "wine prefix" wine_start
+  export WINEPREFIX=$PWD/build/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY=
   trap 'wineserver -k 2>/dev/null || true' EXIT
+  stage "wine prefix" wine_start
   stage "configure (windows)" cmake --preset windows
   stage "build (windows)" cmake --build --preset windows -j "$jobs"
   stage "tests (windows, Wine)" ctest --preset windows -j "$jobs"
