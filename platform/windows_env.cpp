@@ -147,13 +147,13 @@ constexpr DWORD kRenameReplaceIfExists = 0x1, kRenamePosixSemantics = 0x2;
 
 // Renames by handle with the POSIX rule (Windows 10 and later on NTFS): the
 // name is replaced even while readers have the old file open, and they keep
-// reading the old content. The handle is flushed afterwards, as a move
-// written through is. False where the system has no such rename.
+// reading the old content. (There is no written-through form of it: the
+// file system's journal makes it durable.) False where the system has no
+// such rename.
 
 bool renameReplacingOpenFile(const FilePath& from, const FilePath& to) {
-  HANDLE h = ::CreateFileW(from.c_str(), DELETE | GENERIC_WRITE | SYNCHRONIZE,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                           FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  HANDLE h = ::CreateFileW(from.c_str(), DELETE | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   const size_t bytes = sizeof(FILE_RENAME_INFO) + to.size() * sizeof(wchar_t);
   // Paths of ordinary length are renamed without allocating.
@@ -177,9 +177,47 @@ bool renameReplacingOpenFile(const FilePath& from, const FilePath& to) {
   info->FileNameLength = static_cast<DWORD>(to.size() * sizeof(wchar_t));
   std::memcpy(info->FileName, to.c_str(), to.size() * sizeof(wchar_t));
   const bool ok = ::SetFileInformationByHandle(h, kFileRenameInfoEx, info, static_cast<DWORD>(bytes)) != 0;
-  if (ok) ::FlushFileBuffers(h);
   ::CloseHandle(h);
   return ok;
+}
+
+// Opens a file on a disk (a pipe, a device or a directory is refused) with
+// CreateFileW; *attributes receives its attributes. Null handle value and
+// *why on failure.
+HANDLE openDiskFile(const FilePath& name, DWORD access, DWORD share, DWORD disposition, DWORD flags,
+                    DWORD* attributes, OpenError* why) {
+  HANDLE h = ::CreateFileW(name.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL | flags, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    *why = classify(::GetLastError());
+    return h;
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  if (::GetFileType(h) != FILE_TYPE_DISK || !::GetFileInformationByHandle(h, &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    ::CloseHandle(h);
+    *why = OpenError::Other;
+    return INVALID_HANDLE_VALUE;
+  }
+  *attributes = info.dwFileAttributes;
+  return h;
+}
+
+// Takes the writer's lock and then, when asked, empties the file (only once
+// the lock is ours, never under another writer). On failure the handle is
+// closed.
+bool lockForWriting(HANDLE h, bool truncate, OpenError* why) {
+  if (!lockWriter(h)) {
+    *why = OpenError::Locked;
+    ::CloseHandle(h);
+    return false;
+  }
+  if (truncate && !::SetEndOfFile(h)) {
+    *why = OpenError::Other;
+    ::UnlockFile(h, kLockOffsetLow, kLockOffsetHigh, 1, 0);
+    ::CloseHandle(h);
+    return false;
+  }
+  return true;
 }
 
 class WindowsEnv final : public Env {
@@ -202,44 +240,22 @@ class WindowsEnv final : public Env {
       share = FILE_SHARE_READ | FILE_SHARE_DELETE;
       if (mode == OpenMode::Create) disposition = OPEN_ALWAYS;
     }
-    HANDLE h = ::CreateFileW(name.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-      *why = classify(::GetLastError());
-      return nullptr;
-    }
-    // Only files on a disk hold resources: a pipe or a device is refused.
-    BY_HANDLE_FILE_INFORMATION info;
-    if (::GetFileType(h) != FILE_TYPE_DISK || !::GetFileInformationByHandle(h, &info) ||
-        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-      ::CloseHandle(h);
-      *why = OpenError::Other;
-      return nullptr;
-    }
-    if (mode != OpenMode::Read) {
-      if (!lockWriter(h)) {
-        *why = OpenError::Locked;
-        ::CloseHandle(h);
-        return nullptr;
-      }
-      // Truncate only once the lock is ours, never under another writer.
-      if (mode == OpenMode::Create && !::SetEndOfFile(h)) {
-        *why = OpenError::Other;
-        ::UnlockFile(h, kLockOffsetLow, kLockOffsetHigh, 1, 0);
-        ::CloseHandle(h);
-        return nullptr;
-      }
-    }
+    DWORD attributes = 0;
+    HANDLE h = openDiskFile(name, access, share, disposition, 0, &attributes, why);
+    if (h == INVALID_HANDLE_VALUE) return nullptr;
+    if (mode != OpenMode::Read && !lockForWriting(h, mode == OpenMode::Create, why)) return nullptr;
     return own(h, mode != OpenMode::Read, nullptr);
   }
 
   // Links are left to the file system: the path is the file's own.
   std::string resolvePath(const std::string& path) override { return path; }
 
-  // Created or taken over, locked as a writer's file is, and emptied. Its
-  // share mode lets the commit open it again to rename it; the lock is what
-  // keeps a second writer out. Never through a link: a reparse point planted
-  // at the name is removed and the name taken back. (Not given the hidden
-  // attribute: the file keeps its attributes when it is renamed into place.)
+  // Created or taken over, locked as a writer's file is, and emptied. No
+  // other writer can open it while it is held (so none can hold it across
+  // the commit's rename and then take the committed file for its own);
+  // readers may. Never through a link: a reparse point planted at the name
+  // is removed and the name taken back. (Not given the hidden attribute: the
+  // file keeps its attributes when it is renamed into place.)
   std::unique_ptr<File> openReplacement(const std::string& path, const std::string& likeFile,
                                         OpenError* why) override {
     OpenError ignored;
@@ -252,21 +268,11 @@ class WindowsEnv final : public Env {
       return nullptr;
     }
     for (int attempt = 0; attempt < 8; ++attempt) {
-      HANDLE h = ::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-      if (h == INVALID_HANDLE_VALUE) {
-        *why = classify(::GetLastError());
-        return nullptr;
-      }
-      BY_HANDLE_FILE_INFORMATION info;
-      if (::GetFileType(h) != FILE_TYPE_DISK || !::GetFileInformationByHandle(h, &info) ||
-          (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        ::CloseHandle(h);
-        *why = OpenError::Other;
-        return nullptr;
-      }
-      if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+      DWORD attributes = 0;
+      HANDLE h = openDiskFile(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, OPEN_ALWAYS,
+                              FILE_FLAG_OPEN_REPARSE_POINT, &attributes, why);
+      if (h == INVALID_HANDLE_VALUE) return nullptr;
+      if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
         ::CloseHandle(h);
         if (!::DeleteFileW(name.c_str())) {
           *why = OpenError::Denied;
@@ -274,16 +280,9 @@ class WindowsEnv final : public Env {
         }
         continue;
       }
-      if (!lockWriter(h)) {
-        *why = OpenError::Locked;
-        ::CloseHandle(h);
-        return nullptr;
-      }
-      if (!::SetEndOfFile(h)) {
-        *why = OpenError::Other;
-        ::UnlockFile(h, kLockOffsetLow, kLockOffsetHigh, 1, 0);
-        ::CloseHandle(h);
-        ::DeleteFileW(name.c_str());
+      if (!lockForWriting(h, true, why)) {
+        // Another writer's file stays; one we could not empty goes.
+        if (*why != OpenError::Locked) ::DeleteFileW(name.c_str());
         return nullptr;
       }
       return own(h, true, &name);
