@@ -41,6 +41,18 @@ class Key {
   HKEY h_ = nullptr;
 };
 
+// Expands %NAME% references from this process's environment.
+bool expand(std::string* text) {
+  const DWORD n = ::ExpandEnvironmentStringsA(text->c_str(), nullptr, 0);
+  if (n == 0) return false;
+  std::string out(n, '\0');
+  const DWORD got = ::ExpandEnvironmentStringsA(text->c_str(), out.data(), n);
+  if (got == 0 || got > n) return false;
+  out.resize(got - 1);
+  *text = out;
+  return true;
+}
+
 }  // namespace
 
 std::string registryPath() { return std::string(); }
@@ -69,6 +81,9 @@ bool registryQueryValue(const std::string& rootKey, const std::string& subKey, c
     return false;
   text.resize(size);
   while (!text.empty() && text.back() == '\0') text.pop_back();  // the stored terminator
+  // A path registered as REG_EXPAND_SZ ("%ProgramFiles%\...") means its
+  // expansion.
+  if (type == REG_EXPAND_SZ && !expand(&text)) return false;
   if (out != nullptr) *out = text;
   return true;
 }
