@@ -1,5 +1,14 @@
 #include "cli/mapped_file.h"
 
+#if defined(_WIN32)
+// Windows reads every JSON file as a stream: map() declines.
+namespace vesk::cli {
+MappedFile::~MappedFile() = default;
+bool MappedFile::cutShort() const { return false; }
+bool MappedFile::map(FILE*) { return false; }
+void MappedFile::release(const char*) {}
+}  // namespace vesk::cli
+#else
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -94,3 +103,4 @@ void MappedFile::release(const char* at) {
 }
 
 }  // namespace vesk::cli
+#endif  // _WIN32
