@@ -8,7 +8,8 @@
 # the order of the directory listing and the files' times.)
 #
 #   windows_sample.sh EMULATOR VESK_EXE EXAMPLES_DIR [POSIX_VESK]
-set -euo pipefail
+set -Eeuo pipefail
+trap 'echo "windows_sample.sh: failed (exit $?): $BASH_COMMAND" >&2' ERR
 emulator=$1 tool=$2 examples=$3 posix=${4:-}
 export WINEDEBUG=${WINEDEBUG:--all}
 work=$(mktemp -d)
