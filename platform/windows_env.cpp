@@ -220,6 +220,41 @@ bool lockForWriting(HANDLE h, bool truncate, OpenError* why) {
   return true;
 }
 
+// A commit that had to move the old file aside for its readers (see
+// rename) and stopped between its two moves leaves the name missing and the
+// old content whole under `.NAME.<tag>.vesk-old`. The next look at the name
+// moves the newest such file back, never over a file made there since; a
+// caller that may not write the directory just finds the name missing.
+void restoreMovedAside(const std::string& path, const FilePath& name) {
+  if (::GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES || ::GetLastError() != ERROR_FILE_NOT_FOUND)
+    return;
+  const std::string base = baseNameOf(path);
+  if (base.empty()) return;
+  const std::string dir = path.substr(0, path.size() - base.size());
+  const FilePath pattern(dir + "." + base + ".*.vesk-old");
+  if (pattern.empty()) return;
+  WIN32_FIND_DATAW found;
+  HANDLE h = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+  if (h == INVALID_HANDLE_VALUE) return;
+  std::string newest;
+  FILETIME newestTime = {};
+  do {
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    if (newest.empty() || ::CompareFileTime(&found.ftLastWriteTime, &newestTime) > 0) {
+      newest = narrow(found.cFileName, std::wcslen(found.cFileName));
+      newestTime = found.ftLastWriteTime;
+    }
+  } while (::FindNextFileW(h, &found));
+  ::FindClose(h);
+  if (newest.empty()) return;
+  const FilePath aside(dir + newest);
+  if (!aside.empty() && ::MoveFileExW(aside.c_str(), name.c_str(), MOVEFILE_WRITE_THROUGH)) {
+    const DWORD attributes = ::GetFileAttributesW(name.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_HIDDEN))
+      ::SetFileAttributesW(name.c_str(), attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN));
+  }
+}
+
 class WindowsEnv final : public Env {
  public:
   std::unique_ptr<File> open(const std::string& path, OpenMode mode, OpenError* why) override {
@@ -240,6 +275,7 @@ class WindowsEnv final : public Env {
       share = FILE_SHARE_READ | FILE_SHARE_DELETE;
       if (mode == OpenMode::Create) disposition = OPEN_ALWAYS;
     }
+    restoreMovedAside(path, name);
     DWORD attributes = 0;
     HANDLE h = openDiskFile(name, access, share, disposition, 0, &attributes, why);
     if (h == INVALID_HANDLE_VALUE) return nullptr;
@@ -296,7 +332,9 @@ class WindowsEnv final : public Env {
 
   bool exists(const std::string& path) override {
     const FilePath name(path);
-    return !name.empty() && ::GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES;
+    if (name.empty()) return false;
+    restoreMovedAside(path, name);
+    return ::GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES;
   }
 
   bool isDirectory(const std::string& path) override {

@@ -78,6 +78,31 @@ TEST_F(Replacement, LeftoverOfACrashIsNeverTheFile) {
   EXPECT_EQ(fileNames(dir.path()), std::vector<std::string>({"f.deu"}));
 }
 
+#if defined(_WIN32)
+// Where readers hold the file, a commit moves the old file aside before it
+// moves the new one in. A writer that stops between the two moves leaves the
+// name missing: the next reader or writer finds the old content at its name.
+TEST_F(Replacement, OldFileMovedAsideComesBackAfterACrash) {
+  for (const bool edit : {false, true}) {
+    SCOPED_TRACE(edit ? "edit" : "read");
+    ASSERT_EQ(makeLangFile(path, 3, texts("old", 5)), VeskOk);
+    fs::rename(path, dir.file(".f.deu.0badf00d.vesk-old"));
+    writeFileBytes(dir.file(".f.deu.vesk-new"), std::string(5000, 'x'));
+    FileInfo* f = nullptr;
+    if (edit) {
+      ASSERT_EQ(VeskEditFile(path.c_str(), VeskFileLanguage, &f), VeskOk);
+    } else {
+      ASSERT_EQ(VeskOpenFile(path.c_str(), VeskFileLanguage, 0, 1, &f), VeskOk);
+    }
+    EXPECT_EQ(readString(f, 5), texts("old", 5)[4]);
+    VeskCloseFile(f);
+    ASSERT_EQ(rewrite(path, "new", 5), VeskOk);
+    EXPECT_EQ(fileNames(dir.path()), std::vector<std::string>({"f.deu"}));
+    fs::remove(path);
+  }
+}
+#endif
+
 TEST_F(Replacement, NewFileAppearsWhenComplete) {
   FileInfo* f = nullptr;
   ASSERT_EQ(VeskEditFileVer(path.c_str(), VeskFileLanguage, 3, &f), VeskErrNewFile);
