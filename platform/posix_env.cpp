@@ -147,6 +147,33 @@ OpenError classify(int err) {
   }
 }
 
+// Opens `path` with `flags` and checks that it names a regular file: only
+// regular files hold resources, a directory, device, FIFO or socket is
+// refused. The descriptor, or -1 with *why set; *st receives its status.
+int openRegularFile(const std::string& path, int flags, struct stat* st, OpenError* why) {
+  const int fd = ::open(path.c_str(), flags, 0666);
+  if (fd < 0) {
+    *why = classify(errno);
+    return -1;
+  }
+  if (::fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
+    ::close(fd);
+    *why = OpenError::Other;
+    return -1;
+  }
+  return fd;
+}
+
+// One writer at a time, in this process or another: the lock belongs to
+// this open file description and goes away when it is closed. On failure
+// the descriptor is closed.
+bool lockForWriting(int fd, OpenError* why) {
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+  *why = errno == EWOULDBLOCK ? OpenError::Locked : OpenError::Other;
+  ::close(fd);
+  return false;
+}
+
 class PosixEnv final : public Env {
  public:
   std::unique_ptr<File> open(const std::string& path, OpenMode mode, OpenError* why) override {
@@ -166,19 +193,9 @@ class PosixEnv final : public Env {
       case OpenMode::Update: flags |= O_RDWR; break;
       case OpenMode::Create: flags |= O_RDWR | O_CREAT; break;
     }
-    int fd = ::open(path.c_str(), flags, 0666);
-    if (fd < 0) {
-      *why = classify(errno);
-      return nullptr;
-    }
-    // Only regular files hold resources: a directory, device, FIFO or socket
-    // is refused.
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-      ::close(fd);
-      *why = OpenError::Other;
-      return nullptr;
-    }
+    int fd = openRegularFile(path, flags, &st, why);
+    if (fd < 0) return nullptr;
     int fl = ::fcntl(fd, F_GETFL);
     if (fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) {
       ::close(fd);
@@ -186,13 +203,7 @@ class PosixEnv final : public Env {
       return nullptr;
     }
     if (mode != OpenMode::Read) {
-      // One writer at a time, in this process or another: the lock belongs
-      // to this open file description and goes away when it is closed.
-      if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        *why = errno == EWOULDBLOCK ? OpenError::Locked : OpenError::Other;
-        ::close(fd);
-        return nullptr;
-      }
+      if (!lockForWriting(fd, why)) return nullptr;
       // A writer that committed between our open and our lock replaced the
       // file: the one locked here is no longer the one the path names.
       if (mode == OpenMode::Update && !stillNamed(fd, path)) {
@@ -349,17 +360,9 @@ class PosixEnv final : public Env {
     for (int attempt = 0; attempt < 8; ++attempt) {
       // O_NOFOLLOW: a link planted at this name must not send our bytes
       // elsewhere.
-      int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0666);
-      if (fd < 0) {
-        *why = classify(errno);
-        return nullptr;
-      }
       struct stat st;
-      if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        *why = OpenError::Other;
-        return nullptr;
-      }
+      int fd = openRegularFile(path, O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, &st, why);
+      if (fd < 0) return nullptr;
       if (st.st_uid != ::geteuid()) {
         // Left by another user: renaming it into place would hand them the
         // file. Take the name back, or refuse.
@@ -370,11 +373,7 @@ class PosixEnv final : public Env {
         }
         continue;
       }
-      if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        *why = errno == EWOULDBLOCK ? OpenError::Locked : OpenError::Other;
-        ::close(fd);
-        return nullptr;
-      }
+      if (!lockForWriting(fd, why)) return nullptr;
       // The writer we waited for may have renamed it into place meanwhile.
       // (What the descriptor names now, under the lock, decides what is
       // still to change: a new file needs no truncation, and owner and

@@ -220,6 +220,13 @@ bool lockForWriting(HANDLE h, bool truncate, OpenError* why) {
   return true;
 }
 
+// Where a commit moves the old file aside for its readers: `.NAME<tag>.vesk-old`
+// beside it (the tag is random; "*" gives the pattern of every such name).
+std::string movedAsideName(const std::string& path, const std::string& tag) {
+  const std::string base = baseNameOf(path);
+  return path.substr(0, path.size() - base.size()) + "." + base + tag + ".vesk-old";
+}
+
 // A commit that had to move the old file aside for its readers (see
 // rename) and stopped between its two moves leaves the name missing and the
 // old content whole under `.NAME.<tag>.vesk-old`. The next look at the name
@@ -231,7 +238,7 @@ void restoreMovedAside(const std::string& path, const FilePath& name) {
   const std::string base = baseNameOf(path);
   if (base.empty()) return;
   const std::string dir = path.substr(0, path.size() - base.size());
-  const FilePath pattern(dir + "." + base + ".*.vesk-old");
+  const FilePath pattern(movedAsideName(path, ".*"));
   if (pattern.empty()) return;
   WIN32_FIND_DATAW found;
   HANDLE h = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
@@ -368,8 +375,7 @@ class WindowsEnv final : public Env {
     if (::GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES) return false;
     char tag[16];
     std::snprintf(tag, sizeof tag, ".%08x", static_cast<unsigned>(random()));
-    const std::string base = baseNameOf(to);
-    const FilePath aside(to.substr(0, to.size() - base.size()) + "." + base + tag + ".vesk-old");
+    const FilePath aside(movedAsideName(to, tag));
     if (aside.empty() || !::MoveFileExW(target.c_str(), aside.c_str(), kThrough)) return false;
     if (!::MoveFileExW(source.c_str(), target.c_str(), kThrough)) {
       ::MoveFileExW(aside.c_str(), target.c_str(), kThrough);

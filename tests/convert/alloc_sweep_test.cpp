@@ -82,12 +82,8 @@ TEST_P(AllocSweep, RunningOutOfMemoryNeverDamagesAFile) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Writers, AllocSweep, ::testing::Range<size_t>(0, 6), [](const auto& i) {
-  ScenarioPaths p;
-  std::string name = scenarios(p)[i.param].name;
-  for (char& c : name) c = c == ' ' ? '_' : c;
-  return name;
-});
+INSTANTIATE_TEST_SUITE_P(Writers, AllocSweep, ::testing::Range<size_t>(0, 6),
+                         [](const auto& i) { return scenarioTestName(i.param); });
 
 }  // namespace
 }  // namespace vesk::test

@@ -97,12 +97,8 @@ TEST_P(FaultSweep, EveryFailureIsReportedAndChangesNothing) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Writers, FaultSweep, ::testing::Range<size_t>(0, 6), [](const auto& i) {
-  ScenarioPaths p;
-  std::string name = scenarios(p)[i.param].name;
-  for (char& c : name) c = c == ' ' ? '_' : c;
-  return name;
-});
+INSTANTIATE_TEST_SUITE_P(Writers, FaultSweep, ::testing::Range<size_t>(0, 6),
+                         [](const auto& i) { return scenarioTestName(i.param); });
 
 }  // namespace
 }  // namespace vesk::test

@@ -179,4 +179,13 @@ inline std::vector<Scenario> scenarios(ScenarioPaths& p) {
   };
 }
 
+// The test name of the sweep over scenario `index`: its name with
+// underscores for spaces.
+inline std::string scenarioTestName(size_t index) {
+  ScenarioPaths p;
+  std::string name = scenarios(p)[index].name;
+  for (char& c : name) c = c == ' ' ? '_' : c;
+  return name;
+}
+
 }  // namespace vesk::test
