@@ -2,7 +2,6 @@
 // Memory exhaustion becomes VeskErrSystem, anything else VeskErrInternal.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <new>
 
@@ -10,19 +9,20 @@
 
 namespace vesk {
 
-// How often a guard has turned memory exhaustion into VeskErrSystem. Code
-// that passes over what it cannot read (the catalog's refresh skips files
-// that do not open) compares it before and after, so that running out of
-// memory is never mistaken for a bad file.
-inline std::atomic<uint64_t> g_memoryExhaustions{0};
-inline uint64_t memoryExhaustions() noexcept { return g_memoryExhaustions.load(std::memory_order_relaxed); }
+// How often a guard on this thread has turned memory exhaustion into
+// VeskErrSystem. Code that passes over what it cannot read (the catalog's
+// refresh skips files that do not open) compares it before and after, so
+// that running out of memory is never mistaken for a bad file. It counts per
+// thread: another thread running out of memory says nothing of this call.
+inline thread_local uint64_t t_memoryExhaustions = 0;
+inline uint64_t memoryExhaustions() noexcept { return t_memoryExhaustions; }
 
 template <class F>
 ResultCode guarded(F&& body) noexcept {
   try {
     return body();
   } catch (const std::bad_alloc&) {
-    g_memoryExhaustions.fetch_add(1, std::memory_order_relaxed);
+    ++t_memoryExhaustions;
     return VeskErrSystem;
   } catch (...) {
     return VeskErrInternal;
