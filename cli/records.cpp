@@ -300,32 +300,55 @@ std::string typeName(uint32_t kind) {
   return b;
 }
 
-ResultCode scanTree(TypeTree* t, std::vector<TreeNode>* nodes) {
+ResultCode walkTree(TypeTree* t, const TreeVisit& visit, const std::function<void()>& leave) {
   uint16_t size = 0;
   ResultCode rc = VeskScanTypeTree(t, &size, nullptr);
   if (rc != VeskOk) return rc;
   std::vector<uint32_t> open;  // children still to come, per enclosing aggregate
+  auto close = [&](bool all) {
+    while (!open.empty() && (all || open.back() == 0)) {
+      open.pop_back();
+      leave();
+    }
+  };
   // A tree's node count is bounded by what the library decoded; the guard
   // only keeps a faulty walk from running forever.
   for (size_t guard = 0; guard < 1000000; ++guard) {
-    while (!open.empty() && open.back() == 0) open.pop_back();
+    close(false);
     TreeNode n;
     char name[300];
     uint16_t nameLen = sizeof name;
     rc = VeskReadTypeTreeNode(t, &n.kind, &n.offset, &n.size, name, &nameLen, &n.nameRef.scope, &n.nameRef.index,
                               &n.commentRef.scope, &n.commentRef.index, &n.unitRef.scope, &n.unitRef.index);
-    if (rc == VeskErrNoMoreNodes) return VeskOk;
+    if (rc == VeskErrNoMoreNodes) {
+      close(true);
+      return VeskOk;
+    }
     if (rc != VeskErrIncomplete) return rc;
     n.name = name;
     n.depth = static_cast<unsigned>(open.size());
     if (!open.empty()) --open.back();
-    uint16_t children = 0;
-    rc = details(t, &n, &children);
-    nodes->push_back(std::move(n));
+    bool aggregate = false;
+    uint32_t children = 0;
+    rc = visit(n, &aggregate, &children);
     if (rc != VeskOk) return rc;
-    if (children > 0) open.push_back(children);
+    if (aggregate) open.push_back(children);
   }
   return VeskErrInternal;
+}
+
+ResultCode scanTree(TypeTree* t, std::vector<TreeNode>* nodes) {
+  return walkTree(
+      t,
+      [&](TreeNode& n, bool* aggregate, uint32_t* children) {
+        uint16_t count = 0;
+        const ResultCode rc = details(t, &n, &count);
+        nodes->push_back(std::move(n));
+        *aggregate = count > 0;
+        *children = count;
+        return rc;
+      },
+      [] {});
 }
 
 void renderTree(const std::vector<TreeNode>& nodes, unsigned indent, std::vector<std::string>* lines) {

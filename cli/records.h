@@ -52,6 +52,14 @@ struct TreeNode {
   ResourceRef target;
 };
 
+// Reads every node of a tree in order, arrays visited once. `visit` gets each
+// node with its depth set; for an array, struct or union it sets *aggregate
+// and how many nodes make up its children, and a code other than VeskOk
+// stops the walk with that code. `leave` runs once for each aggregate when
+// its last child has been read (at once for one without children),
+// innermost first, so nesting can be closed as it ends.
+using TreeVisit = std::function<ResultCode(TreeNode& node, bool* aggregate, uint32_t* children)>;
+ResultCode walkTree(TypeTree* tree, const TreeVisit& visit, const std::function<void()>& leave);
 // Scans a whole tree (arrays visited once); the first failure is returned.
 ResultCode scanTree(TypeTree* tree, std::vector<TreeNode>* nodes);
 std::string typeName(uint32_t kind);

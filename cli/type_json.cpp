@@ -127,40 +127,18 @@ bool parseFloatText(const std::string& text, bool single, double* v) {
 }
 
 void writeTree(JsonOut& j, TypeTree* t, const std::string& where) {
-  uint16_t size = 0;
-  ResultCode rc = VeskScanTypeTree(t, &size, nullptr);
   struct Open {
-    unsigned depth;
     bool isArray;
-    std::string name;     // an array's name, for the default name of its element
-    uint16_t count = 0;   // an array's element count
-    uint32_t left = 0;    // children still to come
+    std::string name;    // an array's name, for the default name of its element
+    uint16_t count = 0;  // an array's element count
   };
   std::vector<Open> open;
   bool any = false;
-  for (size_t guard = 0; rc == VeskOk && guard < 1000000; ++guard) {
-    while (!open.empty() && open.back().left == 0) {
-      if (!open.back().isArray) j.w().EndArray();
-      j.w().EndObject();
-      open.pop_back();
-    }
-    TreeNode n;
-    char name[300];
-    uint16_t nameLen = sizeof name;
-    rc = VeskReadTypeTreeNode(t, &n.kind, &n.offset, &n.size, name, &nameLen, &n.nameRef.scope, &n.nameRef.index,
-                              &n.commentRef.scope, &n.commentRef.index, &n.unitRef.scope, &n.unitRef.index);
-    if (rc == VeskErrNoMoreNodes) {
-      rc = VeskOk;
-      break;
-    }
-    if (rc != VeskErrIncomplete) break;
-    rc = VeskOk;
-    n.name = name;
+  auto visit = [&](TreeNode& n, bool* aggregate, uint32_t* children) {
     // An element without a name of its own is shown under its array's name.
     if (!open.empty() && open.back().isArray &&
         n.name == open.back().name.substr(0, 64) + "[" + std::to_string(open.back().count - 1) + "]")
       n.name.clear();
-    if (!open.empty()) --open.back().left;
     uint8_t scope = 0;
     uint16_t index = 0;
     if (n.kind == 7) VeskGetEnumDetails(t, &scope, &index, nullptr, nullptr);
@@ -179,24 +157,30 @@ void writeTree(JsonOut& j, TypeTree* t, const std::string& where) {
       VeskGetArrayDetails(t, 0, &count);
       j.field("count", uint64_t{count});
       j.key("element");
-      open.push_back({0, true, n.name, count, 1});
+      open.push_back({true, n.name, count});
+      *aggregate = true;
+      *children = 1;
     } else if (n.kind == 9 || n.kind == 10) {
       uint16_t fields = 0;
       VeskGetStructUnionDetails(t, &fields);
       j.key("fields");
       j.w().StartArray();
-      open.push_back({0, false, "", 0, fields});
+      open.push_back({false, "", 0});
+      *aggregate = true;
+      *children = fields;
     } else {
       writeDetails(j, n, t);
       j.w().EndObject();
     }
-  }
-  if (rc != VeskOk || !any) throw CliError(where + ": the type does not scan: " + errorText(rc == VeskOk ? VeskErrInternal : rc));
-  while (!open.empty()) {
+    return VeskOk;
+  };
+  auto leave = [&] {
     if (!open.back().isArray) j.w().EndArray();
     j.w().EndObject();
     open.pop_back();
-  }
+  };
+  const ResultCode rc = walkTree(t, visit, leave);
+  if (rc != VeskOk || !any) throw CliError(where + ": the type does not scan: " + errorText(rc == VeskOk ? VeskErrInternal : rc));
 }
 
 }  // namespace vesk::cli
