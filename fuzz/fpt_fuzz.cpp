@@ -229,8 +229,6 @@ void readOnlyPass(const std::string& path) {
 
 // ---------------------------------------------------------------- editing
 
-bool patchCrcs(std::vector<uint8_t>& b) { return vesk::fuzz::patchContainerCrcs(b, 1); }
-
 // A name for the appended profile, taken from the input so that its length
 // and bytes vary.
 std::string nameFrom(const uint8_t* data, size_t size) {
@@ -269,17 +267,8 @@ void strictReopen(const std::string& path, uint16_t index, const std::string& na
 }
 
 void editPass(const std::string& path, const uint8_t* data, size_t size, bool strict) {
-  std::vector<uint8_t> bytes(data, data + size);
-  if (!patchCrcs(bytes)) return;
-  if (!writeInputFile(path, bytes.data(), bytes.size())) return;
-
-  FileInfo* info = nullptr;
-  const ResultCode opened = VeskEditFile(path.c_str(), VeskFileFpt, &info);
-  if (opened == VeskErrNewFile) {  // the file exists, so this is never expected
-    VeskCloseFile(info);
-    return;
-  }
-  if (opened != VeskOk) return;
+  FileInfo* info = vesk::fuzz::openPatchedForEdit(path, data, size, VeskFileFpt, 1);
+  if (info == nullptr) return;
   const uint16_t count = profileCount(info);
   readAll(info, count < 64 ? count : 64);
 

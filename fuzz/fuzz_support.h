@@ -132,6 +132,21 @@ inline bool patchContainerCrcs(std::string& b, uint8_t oldLayoutFormat) {
   return patchContainerCrcs(reinterpret_cast<uint8_t*>(b.data()), b.size(), oldLayoutFormat);
 }
 
+// Writes the input, its CRCs made right, to `path` and opens it for editing
+// as `fileType`: the editing passes start from a file whose damage lies
+// beyond the CRCs. Null when the input is not worth editing or the open
+// refuses it.
+inline FileInfo* openPatchedForEdit(const std::string& path, const uint8_t* data, size_t size, uint32_t fileType,
+                                    uint8_t oldLayoutFormat) {
+  std::vector<uint8_t> bytes(data, data + size);
+  if (!patchContainerCrcs(bytes, oldLayoutFormat) || !writeInputFile(path, bytes.data(), bytes.size())) return nullptr;
+  FileInfo* info = nullptr;
+  const ResultCode opened = VeskEditFile(path.c_str(), fileType, &info);
+  if (opened == VeskOk) return info;
+  if (opened == VeskErrNewFile) VeskCloseFile(info);  // the file exists, so this is never expected
+  return nullptr;
+}
+
 inline std::string readWholeFile(const std::string& path) {
   std::string out;
   FILE* f = std::fopen(path.c_str(), "rb");

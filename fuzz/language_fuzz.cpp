@@ -170,8 +170,6 @@ void readOnlyPass(const std::string& path) {
   VeskCloseFile(info);
 }
 
-bool patchCrcs(std::vector<uint8_t>& b) { return vesk::fuzz::patchContainerCrcs(b, 1); }
-
 // Text for a store, taken from the input so that its length and bytes vary.
 std::string textFrom(const uint8_t* data, size_t size, size_t from, size_t length) {
   std::string t;
@@ -206,17 +204,8 @@ void strictReopen(const std::string& path, uint32_t expectCount, uint32_t append
 }
 
 void editPass(const std::string& path, const uint8_t* data, size_t size, bool strict) {
-  std::vector<uint8_t> bytes(data, data + size);
-  if (!patchCrcs(bytes)) return;
-  if (!writeInputFile(path, bytes.data(), bytes.size())) return;
-
-  FileInfo* info = nullptr;
-  const ResultCode opened = VeskEditFile(path.c_str(), VeskFileLanguage, &info);
-  if (opened == VeskErrNewFile) {  // the file exists, so this is never expected
-    VeskCloseFile(info);
-    return;
-  }
-  if (opened != VeskOk) return;
+  FileInfo* info = vesk::fuzz::openPatchedForEdit(path, data, size, VeskFileLanguage, 1);
+  if (info == nullptr) return;
 
   uint32_t locale = 0, count = 0;
   VeskGetLangFileInfo(info, &locale, &count);

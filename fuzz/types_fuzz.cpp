@@ -274,18 +274,9 @@ void readPass(const std::string& path, bool aware, uint32_t checkCrc) {
   VeskCloseFile(info);
 }
 
-bool patchCrcs(std::vector<uint8_t>& b) { return vesk::fuzz::patchContainerCrcs(b, 2); }
-
 void editPass(const std::string& path, const uint8_t* data, size_t size) {
-  std::vector<uint8_t> bytes(data, data + size);
-  if (!patchCrcs(bytes) || !writeInputFile(path, bytes.data(), bytes.size())) return;
-  FileInfo* info = nullptr;
-  const ResultCode opened = VeskEditFile(path.c_str(), 3, &info);
-  if (opened == VeskErrNewFile) {  // the file exists, so this is never expected
-    VeskCloseFile(info);
-    return;
-  }
-  if (opened != VeskOk) return;
+  FileInfo* info = vesk::fuzz::openPatchedForEdit(path, data, size, VeskFileType, 2);
+  if (info == nullptr) return;
   const uint8_t knob = size > 0 ? data[size - 1] : 0;
   if (knob & 1) {
     VeskExtendedDataTypeAware(info, 15);
