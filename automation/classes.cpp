@@ -9,6 +9,7 @@
 #include "automation/forward.h"
 #include "automation/handle_table.h"
 #include "automation/hex.h"
+#include "automation/hot_path.h"
 #include "automation/interfaces.h"
 #include "automation/object.h"
 #include "automation/text.h"

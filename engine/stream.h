@@ -64,6 +64,14 @@ class Stream {
     position_ += n;
     return n;
   }
+  // The n bytes at `offset` when the window holds them all, as read() would
+  // copy them there; else null. The position is left alone.
+  const uint8_t* windowBytes(uint64_t offset, size_t n) const {
+    if (error_ != VeskOk || n == 0 || n > kDefaultBufferSize || !winValid_ || offset < winStart_ ||
+        offset + n > winStart_ + winLen_)
+      return nullptr;
+    return buffer_.data() + (offset - winStart_);
+  }
   // Reads [offset, offset + count) straight from the file into the
   // stream's own buffer, a buffer's worth at a time, and hands each piece
   // to take(bytes, n); the window is given up, nothing is allocated. For

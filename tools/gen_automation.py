@@ -56,8 +56,8 @@ class Param:
 
 
 class Method:
-    def __init__(self, name, params, dispid, delegated=False):
-        self.name, self.params, self.dispid, self.delegated = name, params, dispid, delegated
+    def __init__(self, name, params, dispid, delegated=False, hot=False):
+        self.name, self.params, self.dispid, self.delegated, self.hot = name, params, dispid, delegated, hot
 
     @property
     def visible(self):
@@ -99,12 +99,12 @@ def parse(path):
             ifaces.append(it)
             by_name[it.name] = it
         elif line.startswith("method "):
-            m = re.fullmatch(r"method (\w+):(.*)", line)
+            m = re.fullmatch(r"method (\w+)( hot)?:(.*)", line)
             if not m or not ifaces:
                 sys.exit(f"{where}: bad method line")
-            params = [Param(p.strip(), where) for p in m.group(2).split(",") if p.strip()]
+            params = [Param(p.strip(), where) for p in m.group(3).split(",") if p.strip()]
             it = ifaces[-1]
-            it.methods.append(Method(m.group(1), params, len(it.methods) + 1))
+            it.methods.append(Method(m.group(1), params, len(it.methods) + 1, hot=m.group(2) is not None))
         elif line.startswith("class "):
             words = line.split()
             if len(words) != 6 or words[3] not in by_name:
@@ -371,6 +371,8 @@ def forwarder(it, m):
     o = []
     w = o.append
     w(f"HRESULT {it.name}_{m.name}({signature(m)}) {{")
+    if m.hot:
+        w(f"  if (hot::{it.name}_{m.name}({call_args(m)})) return S_OK;")
     w("  return forward(returnCode, [&]() -> ResultCode {")
     args, after = [], []
     hexcommon = [p for p in m.params if p.kind == "hexcommon"]

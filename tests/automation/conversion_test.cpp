@@ -8,6 +8,8 @@
 
 #include "automation/handle_table.h"
 #include "automation/hex.h"
+#include "engine/file_info.h"
+#include "engine/stream.h"
 #include "tests/automation/auto_fixture.h"
 
 namespace vesk::test {
@@ -255,6 +257,83 @@ TEST_F(Conversion, LanguageFileRoundTripWithHandleNumbers) {
   EXPECT_EQ(scope, 3);
   EXPECT_EQ(ref.text(), "90 00 01 02 03 04 05 06");
   EXPECT_EQ(close(info), VeskOk);
+}
+
+// GetResourceString answers exactly as the flat call it forwards to, for
+// every kind of entry, damaged records included, whether the record lies in
+// the stream's window or not, and leaves the stream where the flat call does.
+TEST_F(Conversion, ResourceStringsAnswerAsTheFlatCall) {
+  const std::string path = dir.file("strings.deu");
+  std::string high;
+  for (int b = 0x80; b < 0x100; ++b) high.push_back(static_cast<char>(b));
+  const std::vector<std::string> texts = {
+      "plain",  high, std::string(2048, 'a'), std::string(2049, 'b'), "x",
+      "deleted", "enc-damaged", "short-body", "no-terminator", "beyond-the-block", "last"};
+  {
+    FileInfo* w = nullptr;
+    ASSERT_EQ(VeskEditFileVer(path.c_str(), VeskFileLanguage, 3, &w), VeskErrNewFile);
+    const uint8_t ref[8] = {0x90, 0, 1, 2, 3, 4, 5, 6};
+    VeskSetFileHdrInfo(w, "T", nullptr, nullptr, "http://example.invalid", 0, 0, 0, 0);
+    VeskSetFileVersion(w, 1, 0, 3, ref);
+    VeskSetLangFileInfo(w, 0x64657500);
+    for (uint32_t i = 0; i < texts.size(); ++i) ASSERT_EQ(VeskSetASCIIResource(w, 0, i + 1, texts[i].c_str(), nullptr), VeskOk);
+    ASSERT_EQ(VeskDeleteResourceString(w, 6), VeskOk);
+    ASSERT_EQ(VeskCloseFile(w), VeskOk);
+  }
+  // Damage four records' heads (the key, body length, hash and encoding
+  // before each text) and the last one's frame.
+  std::string bytes = readFileBytes(path);
+  auto head = [&](const std::string& text) {
+    const size_t at = bytes.find(text + '\0');
+    EXPECT_NE(at, std::string::npos) << text;
+    return at - 8;
+  };
+  bytes[head("enc-damaged") + 7] = 1;                 // an encoding other than 8-bit
+  bytes[head("short-body") + 3] = 0;                  // a body too short for hash, encoding and text
+  bytes[head("short-body") + 4] = 3;
+  const size_t cut = head("no-terminator");
+  bytes[cut + 8 + 13] = 'Z';                           // the terminator overwritten
+  bytes[head("beyond-the-block") + 3] = '\xFF';       // a body reaching past the data block
+  writeFileBytes(path, bytes);
+
+  const Bstr p{path};
+  int32_t h = 0, rc = -1;
+  general->OpenFile(p.get(), VeskFileLanguage, 0, 0, &h, &rc);
+  ASSERT_EQ(rc, VeskOk);
+  FileInfo* const info = automation::handleFor<FileInfo>(h);
+  const auto n = static_cast<int32_t>(texts.size());
+  // Forward, backward, then the long strings between short ones, so that
+  // records are met both inside and outside the window.
+  std::vector<int32_t> order;
+  for (int32_t i = 0; i <= n + 1; ++i) order.push_back(i);
+  for (int32_t i = n + 1; i >= 0; --i) order.push_back(i);
+  for (int32_t i : {1, 3, 2, 5, 4, 11, 3, 1}) order.push_back(i);
+  for (int32_t i : order) {
+    char buffer[2049];
+    uint16_t length = sizeof buffer;
+    info->stream->seek(1);
+    const ResultCode flat = VeskGetResourceString(info, static_cast<uint32_t>(i), buffer, &length);
+    const uint64_t position = info->stream->tell();
+    info->stream->seek(1);
+    Bstr out;
+    lang->GetResourceString(h, i, out.out(), &rc);
+    EXPECT_EQ(rc, flat) << i;
+    EXPECT_EQ(info->stream->tell(), position) << i;
+    if (flat == VeskOk) {
+      EXPECT_EQ(out.text(), std::string(buffer, length - 1u)) << i;
+    } else {
+      EXPECT_TRUE(out.null()) << i;
+    }
+  }
+  lang->GetResourceString(h, 1, nullptr, &rc);  // no place for the text: the code still comes
+  EXPECT_EQ(rc, VeskOk);
+  Bstr out;
+  EXPECT_EQ(lang->GetResourceString(h, 1, out.out(), nullptr), S_OK);
+  EXPECT_EQ(out.text(), "plain");
+  EXPECT_EQ(close(h), VeskOk);
+  lang->GetResourceString(h, 1, out.out(), &rc);
+  EXPECT_EQ(rc, VeskErrHandle);
+  EXPECT_TRUE(out.null());
 }
 
 TEST_F(Conversion, HandleNumbersFitAndSurviveAddressReuse) {
