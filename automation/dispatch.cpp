@@ -28,6 +28,15 @@ class OwnedTexts {
 };
 
 HRESULT readIn(const ParamDesc& p, const VARIANT& v, Arg* a, OwnedTexts* owned) {
+  // What scripts pass most, a value of the declared type, needs no coercion.
+  if (p.type == ArgType::Long && v.vt == VT_I4) {
+    a->l = v.lVal;
+    return S_OK;
+  }
+  if (p.type == ArgType::Text && v.vt == VT_BSTR) {
+    a->b = v.bstrVal;
+    return S_OK;
+  }
   switch (p.type) {
     case ArgType::Long:
       return toLong(v, &a->l);

@@ -17,25 +17,30 @@ struct Measured {
   bool ok = false;
   std::string error;
   benchmark::UserCounters counters;
+  bool median = false;  // the median of repetitions, not one run
 };
 
-// Prints as the console reporter does and keeps each run for the summary.
-// With --benchmark_repetitions the fastest repetition of each benchmark is
-// kept: on a shared machine the others measure the neighbours as well.
+// Prints as the console reporter does and keeps each benchmark's figure for
+// the summary: the median of its repetitions when run with
+// --benchmark_repetitions (also with --benchmark_report_aggregates_only or
+// --benchmark_display_aggregates_only, where the single repetitions are not
+// reported), else its one run.
 class SummaryReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& r : runs) {
-      if (r.run_type != Run::RT_Iteration) continue;
-      const double ns = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1e9;
-      const auto seen = results.find(r.benchmark_name());
-      if (seen != results.end() && seen->second.ok && !r.error_occurred && seen->second.ns <= ns) continue;
-      Measured& m = results[r.benchmark_name()];
+      const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+      if (r.run_type != Run::RT_Iteration && !median) continue;
+      const std::string name = r.run_name.str();
+      const auto seen = results.find(name);
+      if (!median && seen != results.end() && seen->second.median) continue;
+      Measured& m = results[name];
       m.ok = !r.error_occurred;
       m.error = r.error_message;
-      m.ns = ns;
+      m.ns = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1e9;
       m.counters = r.counters;
+      m.median = median;
     }
   }
   std::map<std::string, Measured> results;

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "api/veskap32.h"
+#include "bench/bench_report.h"
 
 namespace {
 
@@ -87,20 +88,6 @@ void BM_BuildScanFree(benchmark::State& state) {
 BENCHMARK_TEMPLATE(BM_BuildScanFree, buildWide)->Arg(1000)->Arg(10000);
 BENCHMARK_TEMPLATE(BM_BuildScanFree, buildDeep)->Arg(1000)->Arg(10000);
 
-// Keeps each run's per-node seconds to print the ratios after the table.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-      auto it = run.counters.find("per_node");
-      if (it != run.counters.end()) perNode[run.benchmark_name()] = it->second.value;
-    }
-  }
-  std::map<std::string, double> perNode;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -112,15 +99,21 @@ int main(int argc, char** argv) {
   mallopt(M_TRIM_THRESHOLD, 256 << 20);
 #endif
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  vesk::bench::SummaryReporter reporter;  // each run's per-node seconds, medians with repetitions
   benchmark::RunSpecifiedBenchmarks(&reporter);
+  auto perNode = [&](const std::string& name) {
+    const auto run = reporter.results.find(name);
+    if (run == reporter.results.end() || !run->second.ok) return 0.0;
+    const auto counter = run->second.counters.find("per_node");
+    return counter != run->second.counters.end() ? counter->second.value : 0.0;
+  };
   for (const char* shape : {"buildWide", "buildDeep"}) {
     const std::string base = std::string("BM_BuildScanFree<") + shape + ">/";
-    auto small = reporter.perNode.find(base + "1000");
-    auto large = reporter.perNode.find(base + "10000");
-    if (small == reporter.perNode.end() || large == reporter.perNode.end()) continue;
+    const double small = perNode(base + "1000");
+    const double large = perNode(base + "10000");
+    if (small == 0 || large == 0) continue;
     std::printf("%s: %.1f ns per node at 1,000 nodes, %.1f ns at 10,000 nodes; ratio 10,000/1,000 = %.2f (linear: at most 1.5)\n",
-                shape, small->second * 1e9, large->second * 1e9, large->second / small->second);
+                shape, small * 1e9, large * 1e9, large / small);
   }
   benchmark::Shutdown();
   return 0;
