@@ -140,6 +140,9 @@ HRESULT invoke(const InterfaceDesc& it, void* iface, DISPID id, const GUID& riid
   const MethodDesc* method = methodToCall(it, id, riid, flags, params, &refused);
   if (method == nullptr) return refused;
   const MethodDesc& m = *method;
+  bool taken = false;
+  const HRESULT exact = callExact(m, iface, params, result, &taken);
+  if (taken) return exact;
   const UINT n = m.count;
   const UINT given = params->cArgs;
 
@@ -169,13 +172,11 @@ HRESULT invoke(const InterfaceDesc& it, void* iface, DISPID id, const GUID& riid
   if (hr == S_OK) {  // a delegating method without its object leaves every output alone
     for (UINT i = 0; i < n; ++i)
       if (m.params[i].dir != ParamDir::In) writeOut(m.params[i], params->rgvarg[given - 1 - i], args[i]);
-    if (given == n + 1) {
+    if (given == n + 1 && params->rgvarg[0].vt == (VT_BYREF | VT_VARIANT)) {
       VARIANT& v = params->rgvarg[0];
       if (v.byref != nullptr) writeOut(ParamDesc{"returnCode", ParamDir::Out, ArgType::Long}, v, rc);
-    } else if (result != nullptr) {
-      VariantInit(result);
-      result->vt = VT_I4;
-      result->lVal = rc.l;
+    } else {
+      putReturnCode(params, n, result, rc.l);
     }
   }
   return hr;

@@ -38,6 +38,13 @@ struct MethodDesc {
   uint8_t count;  // parameters besides returnCode
   const ParamDesc* params;
   HRESULT (*call)(void* iface, Arg* args);  // args[count] is returnCode
+  // The call of a checked DISPPARAMS whose arguments all have their declared
+  // types exactly (inputs by value, outputs by non-null reference, the
+  // return code, if passed, by reference to a long): the same call and
+  // outputs as the general path, without its copies. Leaves *taken false
+  // (and does nothing) for any other arguments; null for methods whose
+  // parameters always need the general path.
+  HRESULT (*exact)(void* iface, DISPPARAMS* params, VARIANT* result, bool* taken);
 };
 
 struct InterfaceDesc {
@@ -67,6 +74,21 @@ HRESULT dispInvoke(const InterfaceDesc& it, void* iface, DISPID id, const GUID& 
 // read (in the method's own order, args[count] the returnCode; an output
 // whose `present` is false gets a null pointer) and answers its HRESULT.
 HRESULT callMethod(const InterfaceDesc& it, const MethodDesc& m, void* iface, Arg* args, EXCEPINFO* excep);
+// The platform's short step of Invoke: the method's exact call where the
+// platform calls methods through their table; *taken false otherwise.
+HRESULT callExact(const MethodDesc& m, void* iface, DISPPARAMS* params, VARIANT* result, bool* taken);
+// Hands a call's return code to the caller: to the last argument, a long by
+// reference (none when its pointer is null), when the caller passed one
+// more argument than the method's `count` parameters, else to *result.
+inline void putReturnCode(DISPPARAMS* params, UINT count, VARIANT* result, int32_t rc) {
+  if (params->cArgs == count + 1U) {
+    if (params->rgvarg[0].plVal != nullptr) *params->rgvarg[0].plVal = rc;
+  } else if (result != nullptr) {
+    VariantInit(result);
+    result->vt = VT_I4;
+    result->lVal = rc;
+  }
+}
 // The VARIANT type of a declared type (VT_I4, VT_BSTR, VT_R4, VT_R8).
 VARTYPE typeOf(ArgType t);
 

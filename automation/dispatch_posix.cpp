@@ -33,6 +33,11 @@ HRESULT callMethod(const InterfaceDesc&, const MethodDesc& m, void* iface, Arg* 
   return m.call(iface, args);
 }
 
+HRESULT callExact(const MethodDesc& m, void* iface, DISPPARAMS* params, VARIANT* result, bool* taken) {
+  *taken = false;
+  return m.exact != nullptr ? m.exact(iface, params, result, taken) : S_OK;
+}
+
 bool typeLibraryRegistered() noexcept {
   if (g_typeLibKnown) return true;
   try {

@@ -175,6 +175,12 @@ HRESULT dispIDsOfNames(const InterfaceDesc& it, const GUID& riid, OLECHAR** name
   return d.vtable()->GetIDsOfNames(names, count, ids);
 }
 
+// Every call goes through the type information, exactly typed or not.
+HRESULT callExact(const MethodDesc&, void*, DISPPARAMS*, VARIANT*, bool* taken) {
+  *taken = false;
+  return S_OK;
+}
+
 HRESULT callMethod(const InterfaceDesc& it, const MethodDesc& m, void* iface, Arg* args, EXCEPINFO*) {
   const Description d(it);
   if (d.status() != S_OK) return d.status();

@@ -502,6 +502,54 @@ def direction(p):
     return "Keep" if p.flags & {"okonly", "ifpresent"} else "Out"
 
 
+VT_NAME = {"long": "VT_I4", "BSTR": "VT_BSTR", "float": "VT_R4", "double": "VT_R8"}
+FIELD = {"long": "lVal", "BSTR": "bstrVal", "double": "dblVal"}
+REF_FIELD = {"long": "plVal", "BSTR": "pbstrVal", "float": "pfltVal", "double": "pdblVal"}
+LOCAL = {"long": ("int32_t", "0"), "BSTR": ("BSTR", "nullptr"), "float": ("float", "0"), "double": ("double", "0")}
+
+
+def exact_call(it, m):
+    """Invoke's short path of a method whose arguments all have their
+    declared types: inputs by value, outputs by reference to their type. The
+    same call and write-back as the general path for such arguments; None
+    for a method with a float input (its coercion rounds through double) or
+    an output that reads the caller's value on entry."""
+    vis = m.visible
+    if any(p.dir == "in" and p.type == "float" for p in vis):
+        return None
+    if any(p.dir != "in" and direction(p) != "Out" for p in vis):
+        return None
+    n = len(vis)
+    lines = [f"HRESULT exact_{it.name}_{m.name}(void* i, DISPPARAMS* dp, VARIANT* result, bool* taken) {{"]
+    if n:
+        lines.append("  VARIANT* const v = dp->rgvarg + dp->cArgs - 1;  // v[-k] is parameter k")
+    conds, args, locals_, back = [], [], [], []
+    for k, p in enumerate(vis):
+        if p.dir == "in":
+            conds.append(f"v[{-k}].vt != {VT_NAME[p.type]}")
+            args.append(f"v[{-k}].{FIELD[p.type]}")
+        else:
+            conds.append(f"v[{-k}].vt != (VT_BYREF | {VT_NAME[p.type]}) || v[{-k}].byref == nullptr")
+            ctype, zero = LOCAL[p.type]
+            locals_.append(f"  {ctype} o{k} = {zero};")
+            args.append(f"&o{k}")
+            back.append(f"    *v[{-k}].{REF_FIELD[p.type]} = o{k};")
+    conds.append(f"(dp->cArgs != {n} && dp->rgvarg[0].vt != (VT_BYREF | VT_I4))")
+    lines.append("  if (" + " ||\n      ".join(conds) + ")")
+    lines.append("    return *taken = false, S_OK;")
+    lines.append("  *taken = true;")
+    lines.extend(locals_)
+    lines.append("  int32_t rc = 0;")
+    lines.append(f"  const HRESULT hr = static_cast<{it.name}*>(i)->{m.name}({', '.join(args + ['&rc'])});")
+    lines.append("  if (hr == S_OK) {")
+    lines.extend(back)
+    lines.append(f"    putReturnCode(dp, {n}, result, rc);")
+    lines.append("  }")
+    lines.append("  return hr;")
+    lines.append("}")
+    return lines
+
+
 def gen_tables(lib, ifaces, classes):
     o = []
     w = o.append
@@ -535,11 +583,14 @@ def gen_tables(lib, ifaces, classes):
             w(f"HRESULT call_{it.name}_{m.name}(void* i, Arg* a) {{")
             w(f"  return static_cast<{it.name}*>(i)->{m.name}({', '.join(call)});")
             w("}")
+            if exact_call(it, m):
+                o.extend(exact_call(it, m))
         w(f"const MethodDesc kMethods_{it.name}[] = {{")
         for m in it.methods:
             n = len(m.visible)
             params = f"kParams_{it.name}_{m.name}" if n else "nullptr"
-            w(f'    {{"{m.name}", {m.dispid}, {n}, {params}, &call_{it.name}_{m.name}}},')
+            exact = f"&exact_{it.name}_{m.name}" if exact_call(it, m) else "nullptr"
+            w(f'    {{"{m.name}", {m.dispid}, {n}, {params}, &call_{it.name}_{m.name}, {exact}}},')
         w("};")
         w(f'const InterfaceDesc kIface_{it.name} = {{"{it.name}", {guid_init(it.iid)}, kMethods_{it.name}, '
           f"{len(it.methods)}}};\n")

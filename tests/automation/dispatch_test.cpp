@@ -2,6 +2,7 @@
 // dispatch identifiers, then Invoke with VARIANTs in reverse order.
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "engine/crc.h"
 #include "tests/automation/auto_fixture.h"
@@ -345,6 +346,91 @@ TEST_F(Dispatch, InOutHandleThroughLateBinding) {
   EXPECT_EQ(result.lVal, VeskOk);
   ASSERT_EQ(invoke(trees.get(), "FreeTypeTree", {longArg(tree)}, &result), S_OK);
   EXPECT_EQ(result.lVal, VeskErrTreeHandle);
+}
+
+// Exactly typed arguments (inputs by value, outputs by reference to their
+// type) take Invoke's short path; the same values through VARIANT
+// references take the general one. Both answer alike, with the return code
+// by result, by the last argument, or by a null last argument.
+TEST_F(Dispatch, ExactlyTypedCallsAnswerAsCoercedOnes) {
+  const std::string path = dir.file("s.deu");
+  FileInfo* w = nullptr;
+  ASSERT_EQ(VeskEditFileVer(path.c_str(), VeskFileLanguage, 3, &w), VeskErrNewFile);
+  const uint8_t ref[8] = {0x90, 0, 1, 2, 3, 4, 5, 6};
+  VeskSetFileHdrInfo(w, "T", nullptr, nullptr, "http://example.invalid", 0, 0, 0, 0);
+  VeskSetFileVersion(w, 1, 0, 3, ref);
+  VeskSetLangFileInfo(w, 0x64657500);
+  ASSERT_EQ(VeskSetASCIIResource(w, 0, 1, "Gr\xF6\xDF" "e \x80", nullptr), VeskOk);
+  ASSERT_EQ(VeskCloseFile(w), VeskOk);
+  Ptr<IDispatch> lang(createObject<IDispatch>(CLSID_VeskLangResource, IID_IDispatch));
+  Ptr<IVeskGeneral> general(createObject<IVeskGeneral>(CLSID_VeskGeneral, IID_IVeskGeneral));
+  const Bstr file{path}, dirText{dir.path()}, ext{std::string("deu")};
+  int32_t h = 0, rc = -1;
+  general->OpenFile(file.get(), VeskFileLanguage, 0, 1, &h, &rc);
+  ASSERT_EQ(rc, VeskOk);
+
+  struct Call {
+    IDispatch* d;
+    const char* name;
+    std::vector<VARIANT> ins;
+    std::vector<VARTYPE> outs;
+  };
+  const Call calls[] = {
+      {misc, "GetVSKAPIErrorString", {longArg(VeskErrCrc)}, {VT_BSTR}},
+      {misc, "GetVSKAPIVersion", {}, {VT_I4, VT_I4, VT_I4}},
+      {misc, "GetDoubleFloatDetails", {longArg(0)}, {VT_R8, VT_R8}},
+      {lang.get(), "GetLanguageKeyFromExtension", {textArg(dirText.get()), textArg(ext.get())}, {VT_I4}},
+      {lang.get(), "GetResourceString", {longArg(h), longArg(1)}, {VT_BSTR}},
+      {lang.get(), "GetResourceString", {longArg(h), longArg(2)}, {VT_BSTR}},
+      {lang.get(), "GetResourceString", {longArg(h + 1000), longArg(1)}, {VT_BSTR}},
+  };
+  auto shown = [](const VARIANT& v) {
+    switch (v.vt) {
+      case VT_I4: return "long " + std::to_string(v.lVal);
+      case VT_R8: return "double " + std::to_string(v.dblVal);
+      case VT_BSTR: return v.bstrVal == nullptr ? std::string("null BSTR") : "BSTR " + automation::toCodePage(v.bstrVal);
+      default: return "type " + std::to_string(v.vt);
+    }
+  };
+  enum { ByResult, ByLastArgument, ByNullLastArgument };
+  for (const Call& c : calls) {
+    for (int form : {ByResult, ByLastArgument, ByNullLastArgument}) {
+      const size_t n = c.outs.size();
+      std::vector<VARIANT> typed(n), variants(n), inputs(c.ins);
+      std::vector<VARIANT> exact = c.ins, general;
+      for (VARIANT& in : inputs) general.push_back(refArg(VT_VARIANT, &in));
+      for (size_t k = 0; k < n; ++k) {
+        VariantInit(&typed[k]);
+        typed[k].vt = c.outs[k];
+        typed[k].dblVal = -5;  // the caller's old value, replaced
+        if (c.outs[k] == VT_BSTR) typed[k].bstrVal = nullptr;
+        exact.push_back(refArg(c.outs[k], &typed[k].lVal));
+        VariantInit(&variants[k]);
+        general.push_back(refArg(VT_VARIANT, &variants[k]));
+      }
+      int32_t exactRc = -7;
+      VARIANT generalRc, exactResult, generalResult;
+      VariantInit(&generalRc);
+      VariantInit(&exactResult);
+      VariantInit(&generalResult);
+      if (form != ByResult) {
+        exact.push_back(refArg(VT_I4, form == ByLastArgument ? &exactRc : nullptr));
+        general.push_back(refArg(VT_VARIANT, form == ByLastArgument ? &generalRc : nullptr));
+      }
+      const std::string what = std::string(c.name) + " form " + std::to_string(form);
+      EXPECT_EQ(invoke(c.d, c.name, exact, &exactResult), invoke(c.d, c.name, general, &generalResult)) << what;
+      EXPECT_EQ(shown(exactResult), shown(generalResult)) << what;
+      if (form == ByLastArgument) {
+        EXPECT_EQ("long " + std::to_string(exactRc), shown(generalRc)) << what;
+      }
+      for (size_t k = 0; k < n; ++k) {
+        EXPECT_EQ(shown(typed[k]), shown(variants[k])) << what << " output " << k;
+        VariantClear(&typed[k]);
+        VariantClear(&variants[k]);
+      }
+    }
+  }
+  general->CloseFile(h, &rc);
 }
 
 TEST_F(Dispatch, General2WithoutItsContainedObject) {
