@@ -5,11 +5,15 @@
 #include "base/release_observer.h"
 
 namespace vesk::automation {
+
+// The flat functions look a handle up on their lists before they touch it,
+// so kNoHandle is refused as stale.
+alignas(16) unsigned char detail::kNoHandle[16];
+detail::Slots detail::g_slots = {nullptr, 0};
+
 namespace {
 
-// An address no handle can have: the flat functions look a handle up on
-// their lists before they touch it, so this one is refused as stale.
-alignas(16) unsigned char kNoHandle[16];
+using detail::kNoHandle;
 
 // Numbers are handed out in order and never reused while the module lives,
 // so a stale number can never name a later handle; number n is slot n of
@@ -23,6 +27,11 @@ struct Table {
 Table& table() {
   static Table* t = new Table();  // outlives every static destructor that might release a handle
   return *t;
+}
+
+// Called after every change of `byNumber`'s size or place.
+void publishSlots(const Table& t) {
+  detail::g_slots = {t.byNumber.data(), static_cast<uint32_t>(t.byNumber.size())};
 }
 
 void forgetPointer(const void* handle) {
@@ -43,16 +52,10 @@ uint32_t numberFor(const void* handle) {
   if (t.byNumber.size() > UINT32_MAX - 1) return 0;  // out of numbers: the handle crosses as null
   const uint32_t n = static_cast<uint32_t>(t.byNumber.size());
   t.byNumber.push_back(handle);
+  publishSlots(t);
   t.byHandle.emplace(handle, n);
   setReleaseObserver(&forgetPointer);
   return n;
-}
-
-void* pointerFor(uint32_t number) {
-  if (number == 0) return nullptr;
-  const Table& t = table();
-  const void* p = number < t.byNumber.size() ? t.byNumber[number] : nullptr;
-  return const_cast<void*>(p != nullptr ? p : static_cast<const void*>(kNoHandle));
 }
 
 void forgetHandle(int32_t number) {
@@ -69,6 +72,7 @@ std::vector<void*> numberedHandles() {
 void resetHandleTable() {
   Table& t = table();
   t.byNumber.assign(1, nullptr);
+  publishSlots(t);
   t.byHandle.clear();
   setReleaseObserver(&forgetPointer);
 }

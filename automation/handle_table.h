@@ -13,7 +13,26 @@
 namespace vesk::automation {
 
 uint32_t numberFor(const void* handle);
-void* pointerFor(uint32_t number);
+
+namespace detail {
+// The table's slots as the lookup of every forwarded call reads them: slot n
+// holds number n's handle, or null once it is gone (slot 0 always).
+struct Slots {
+  const void* const* slot;
+  uint32_t count;
+};
+extern Slots g_slots;
+extern unsigned char kNoHandle[16];  // an address no handle can have
+}  // namespace detail
+
+// One bounds check and one load. A number that names no live handle gives an
+// address no object has, which the flat functions refuse as a stale handle.
+inline void* pointerFor(uint32_t number) {
+  if (number == 0) return nullptr;
+  const void* p = number < detail::g_slots.count ? detail::g_slots.slot[number] : nullptr;
+  return const_cast<void*>(p != nullptr ? p : static_cast<const void*>(detail::kNoHandle));
+}
+
 void forgetHandle(int32_t number);
 // Empties the table (when the module is loaded).
 void resetHandleTable();
