@@ -1,13 +1,17 @@
 // The cost of the automation layer over the flat call it forwards to:
 // GetResourceString on an open language file, through the vtable and
 // through IDispatch::Invoke by dispatch identifier, each against the flat
-// VeskGetResourceString measured in the same run.
+// VeskGetResourceString measured in the same run. Pass
+// --benchmark_repetitions=1 for one plain run of each.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "api/veskap32.h"
 #include "api/veskap32_automation.h"
@@ -116,9 +120,38 @@ void BM_GetResourceString_Invoke(benchmark::State& state) {
 }
 BENCHMARK(BM_GetResourceString_Invoke);
 
+// Unless the command line says otherwise, each benchmark runs as nine short
+// repetitions in random order among the others and the summary compares
+// medians: calls of a few nanoseconds run at the speed the machine's other
+// load leaves, which on a shared host changes by up to twice within seconds,
+// so a baseline measured in one stretch and its figure in the next would
+// compare two different machines.
+std::vector<char*> withDefaults(int argc, char** argv) {
+  static char repetitions[] = "--benchmark_repetitions=9";
+  static char interleaving[] = "--benchmark_enable_random_interleaving=true";
+  static char minTime[] = "--benchmark_min_time=0.1";
+  static char aggregates[] = "--benchmark_display_aggregates_only=true";
+  std::vector<char*> args(argv, argv + argc);
+  const auto given = [&](const char* flag) {
+    return std::any_of(args.begin() + 1, args.end(), [&](const char* a) { return std::strstr(a, flag) == a; });
+  };
+  if (!given("--benchmark_repetitions") && !given("--benchmark_enable_random_interleaving")) {
+    args.push_back(repetitions);
+    args.push_back(interleaving);
+    if (!given("--benchmark_min_time")) args.push_back(minTime);
+    if (!given("--benchmark_display_aggregates_only") && !given("--benchmark_report_aggregates_only"))
+      args.push_back(aggregates);
+  }
+  args.push_back(nullptr);
+  return args;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::vector<char*> args = withDefaults(argc, argv);
+  argc = static_cast<int>(args.size()) - 1;
+  argv = args.data();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   vesk::bench::SummaryReporter reporter;
