@@ -93,6 +93,18 @@ inline VARIANT refArg(VARTYPE type, void* p) {
   return x;
 }
 
+// A new German language file through the flat functions, its header set:
+// the editing handle, ready for strings, or null.
+inline FileInfo* newLanguageFile(const std::string& path) {
+  FileInfo* w = nullptr;
+  if (VeskEditFileVer(path.c_str(), VeskFileLanguage, 3, &w) != VeskErrNewFile) return nullptr;
+  const uint8_t ref[8] = {0x90, 0, 1, 2, 3, 4, 5, 6};
+  VeskSetFileHdrInfo(w, "T", nullptr, nullptr, "http://example.invalid", 0, 0, 0, 0);
+  VeskSetFileVersion(w, 1, 0, 3, ref);
+  VeskSetLangFileInfo(w, 0x64657500);
+  return w;
+}
+
 class AutoTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -266,34 +266,31 @@ TEST_F(Conversion, ResourceStringsAnswerAsTheFlatCall) {
   const std::string path = dir.file("strings.deu");
   std::string high;
   for (int b = 0x80; b < 0x100; ++b) high.push_back(static_cast<char>(b));
+  // 2048 characters fit the method's buffer, 2049 are cut by the flat call.
   const std::vector<std::string> texts = {
-      "plain",  high, std::string(2048, 'a'), std::string(2049, 'b'), "x",
-      "deleted", "enc-damaged", "short-body", "no-terminator", "beyond-the-block", "last"};
+      "plain", high, std::string(2048, 'a'), std::string(2049, 'b'), "x", "deleted",
+      "enc-damaged", "short-body", "no-terminator", "beyond-the-block", "last"};
   {
-    FileInfo* w = nullptr;
-    ASSERT_EQ(VeskEditFileVer(path.c_str(), VeskFileLanguage, 3, &w), VeskErrNewFile);
-    const uint8_t ref[8] = {0x90, 0, 1, 2, 3, 4, 5, 6};
-    VeskSetFileHdrInfo(w, "T", nullptr, nullptr, "http://example.invalid", 0, 0, 0, 0);
-    VeskSetFileVersion(w, 1, 0, 3, ref);
-    VeskSetLangFileInfo(w, 0x64657500);
-    for (uint32_t i = 0; i < texts.size(); ++i) ASSERT_EQ(VeskSetASCIIResource(w, 0, i + 1, texts[i].c_str(), nullptr), VeskOk);
+    FileInfo* const w = newLanguageFile(path);
+    ASSERT_NE(w, nullptr);
+    for (uint32_t i = 0; i < texts.size(); ++i)
+      ASSERT_EQ(VeskSetASCIIResource(w, 0, i + 1, texts[i].c_str(), nullptr), VeskOk);
     ASSERT_EQ(VeskDeleteResourceString(w, 6), VeskOk);
     ASSERT_EQ(VeskCloseFile(w), VeskOk);
   }
-  // Damage four records' heads (the key, body length, hash and encoding
-  // before each text) and the last one's frame.
+  // Damage four records: the head before each text is key (3 bytes), body
+  // length (2), hash (2) and encoding (1).
   std::string bytes = readFileBytes(path);
   auto head = [&](const std::string& text) {
     const size_t at = bytes.find(text + '\0');
     EXPECT_NE(at, std::string::npos) << text;
     return at - 8;
   };
-  bytes[head("enc-damaged") + 7] = 1;                 // an encoding other than 8-bit
-  bytes[head("short-body") + 3] = 0;                  // a body too short for hash, encoding and text
+  bytes[head("enc-damaged") + 7] = 1;  // an encoding other than 8-bit
+  bytes[head("short-body") + 3] = 0;   // a body too short for hash, encoding and text
   bytes[head("short-body") + 4] = 3;
-  const size_t cut = head("no-terminator");
-  bytes[cut + 8 + 13] = 'Z';                           // the terminator overwritten
-  bytes[head("beyond-the-block") + 3] = '\xFF';       // a body reaching past the data block
+  bytes[head("no-terminator") + 8 + 13] = 'Z';      // the terminator overwritten
+  bytes[head("beyond-the-block") + 3] = '\xFF';  // a body reaching past the data block
   writeFileBytes(path, bytes);
 
   const Bstr p{path};

@@ -354,12 +354,8 @@ TEST_F(Dispatch, InOutHandleThroughLateBinding) {
 // by result, by the last argument, or by a null last argument.
 TEST_F(Dispatch, ExactlyTypedCallsAnswerAsCoercedOnes) {
   const std::string path = dir.file("s.deu");
-  FileInfo* w = nullptr;
-  ASSERT_EQ(VeskEditFileVer(path.c_str(), VeskFileLanguage, 3, &w), VeskErrNewFile);
-  const uint8_t ref[8] = {0x90, 0, 1, 2, 3, 4, 5, 6};
-  VeskSetFileHdrInfo(w, "T", nullptr, nullptr, "http://example.invalid", 0, 0, 0, 0);
-  VeskSetFileVersion(w, 1, 0, 3, ref);
-  VeskSetLangFileInfo(w, 0x64657500);
+  FileInfo* const w = newLanguageFile(path);
+  ASSERT_NE(w, nullptr);
   ASSERT_EQ(VeskSetASCIIResource(w, 0, 1, "Gr\xF6\xDF" "e \x80", nullptr), VeskOk);
   ASSERT_EQ(VeskCloseFile(w), VeskOk);
   Ptr<IDispatch> lang(createObject<IDispatch>(CLSID_VeskLangResource, IID_IDispatch));
@@ -388,7 +384,8 @@ TEST_F(Dispatch, ExactlyTypedCallsAnswerAsCoercedOnes) {
     switch (v.vt) {
       case VT_I4: return "long " + std::to_string(v.lVal);
       case VT_R8: return "double " + std::to_string(v.dblVal);
-      case VT_BSTR: return v.bstrVal == nullptr ? std::string("null BSTR") : "BSTR " + automation::toCodePage(v.bstrVal);
+      case VT_BSTR:
+        return v.bstrVal == nullptr ? std::string("null BSTR") : "BSTR " + automation::toCodePage(v.bstrVal);
       default: return "type " + std::to_string(v.vt);
     }
   };
@@ -397,16 +394,16 @@ TEST_F(Dispatch, ExactlyTypedCallsAnswerAsCoercedOnes) {
     for (int form : {ByResult, ByLastArgument, ByNullLastArgument}) {
       const size_t n = c.outs.size();
       std::vector<VARIANT> typed(n), variants(n), inputs(c.ins);
-      std::vector<VARIANT> exact = c.ins, general;
-      for (VARIANT& in : inputs) general.push_back(refArg(VT_VARIANT, &in));
+      std::vector<VARIANT> exact = c.ins, coerced;
+      for (VARIANT& in : inputs) coerced.push_back(refArg(VT_VARIANT, &in));
       for (size_t k = 0; k < n; ++k) {
-        VariantInit(&typed[k]);
+        VariantInit(&typed[k]);  // a null BSTR
         typed[k].vt = c.outs[k];
-        typed[k].dblVal = -5;  // the caller's old value, replaced
-        if (c.outs[k] == VT_BSTR) typed[k].bstrVal = nullptr;
+        if (c.outs[k] == VT_I4) typed[k].lVal = -5;  // the caller's old values, replaced
+        if (c.outs[k] == VT_R8) typed[k].dblVal = -5;
         exact.push_back(refArg(c.outs[k], &typed[k].lVal));
         VariantInit(&variants[k]);
-        general.push_back(refArg(VT_VARIANT, &variants[k]));
+        coerced.push_back(refArg(VT_VARIANT, &variants[k]));
       }
       int32_t exactRc = -7;
       VARIANT generalRc, exactResult, generalResult;
@@ -415,10 +412,10 @@ TEST_F(Dispatch, ExactlyTypedCallsAnswerAsCoercedOnes) {
       VariantInit(&generalResult);
       if (form != ByResult) {
         exact.push_back(refArg(VT_I4, form == ByLastArgument ? &exactRc : nullptr));
-        general.push_back(refArg(VT_VARIANT, form == ByLastArgument ? &generalRc : nullptr));
+        coerced.push_back(refArg(VT_VARIANT, form == ByLastArgument ? &generalRc : nullptr));
       }
       const std::string what = std::string(c.name) + " form " + std::to_string(form);
-      EXPECT_EQ(invoke(c.d, c.name, exact, &exactResult), invoke(c.d, c.name, general, &generalResult)) << what;
+      EXPECT_EQ(invoke(c.d, c.name, exact, &exactResult), invoke(c.d, c.name, coerced, &generalResult)) << what;
       EXPECT_EQ(shown(exactResult), shown(generalResult)) << what;
       if (form == ByLastArgument) {
         EXPECT_EQ("long " + std::to_string(exactRc), shown(generalRc)) << what;
