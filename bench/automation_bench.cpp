@@ -121,40 +121,39 @@ void BM_GetResourceString_Invoke(benchmark::State& state) {
 BENCHMARK(BM_GetResourceString_Invoke);
 
 // Unless the command line says otherwise, each benchmark runs as nine short
-// repetitions in random order among the others and the summary compares
-// medians: calls of a few nanoseconds run at the speed the machine's other
-// load leaves, which on a shared host changes by up to twice within seconds,
-// so a baseline measured in one stretch and its figure in the next would
-// compare two different machines.
-std::vector<char*> withDefaults(int argc, char** argv) {
+// repetitions shuffled among the others' (random interleaving), and the
+// summary takes the median of the ratios of same-numbered repetitions, which
+// the shuffle runs close together: calls of a few nanoseconds run at the
+// speed the machine's other load leaves, which on a shared host changes by
+// up to twice within seconds, so a baseline measured in one stretch and its
+// figure in the next would compare two different machines. True when the
+// defaults were added.
+bool addDefaults(std::vector<char*>* args) {
   static char repetitions[] = "--benchmark_repetitions=9";
   static char interleaving[] = "--benchmark_enable_random_interleaving=true";
   static char minTime[] = "--benchmark_min_time=0.1";
-  static char aggregates[] = "--benchmark_display_aggregates_only=true";
-  std::vector<char*> args(argv, argv + argc);
   const auto given = [&](const char* flag) {
-    return std::any_of(args.begin() + 1, args.end(), [&](const char* a) { return std::strstr(a, flag) == a; });
+    return std::any_of(args->begin() + 1, args->end(), [&](const char* a) { return std::strstr(a, flag) == a; });
   };
-  if (!given("--benchmark_repetitions") && !given("--benchmark_enable_random_interleaving")) {
-    args.push_back(repetitions);
-    args.push_back(interleaving);
-    if (!given("--benchmark_min_time")) args.push_back(minTime);
-    if (!given("--benchmark_display_aggregates_only") && !given("--benchmark_report_aggregates_only"))
-      args.push_back(aggregates);
-  }
-  args.push_back(nullptr);
-  return args;
+  if (given("--benchmark_repetitions") || given("--benchmark_enable_random_interleaving")) return false;
+  args->push_back(repetitions);
+  args->push_back(interleaving);
+  if (!given("--benchmark_min_time")) args->push_back(minTime);
+  return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<char*> args = withDefaults(argc, argv);
-  argc = static_cast<int>(args.size()) - 1;
+  std::vector<char*> args(argv, argv + argc);
+  const bool defaults = addDefaults(&args);
+  argc = static_cast<int>(args.size());
+  args.push_back(nullptr);
   argv = args.data();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   vesk::bench::SummaryReporter reporter;
+  reporter.consoleAggregatesOnly = defaults;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const int w = 40;
   vesk::bench::printHeader(w);
@@ -162,6 +161,7 @@ int main(int argc, char** argv) {
                         "BM_GetResourceString_Flat", vesk::bench::atMost(1.5));
   vesk::bench::printRow(reporter.results, w, "GetResourceString through Invoke", "BM_GetResourceString_Invoke",
                         "BM_GetResourceString_Flat", vesk::bench::atMost(3.0));
+  vesk::bench::printRatioNote(reporter.results);
   Setup& s = setup();
   if (s.disp != nullptr) s.disp->Release();
   if (s.lang != nullptr) s.lang->Release();

@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -18,33 +20,58 @@ struct Measured {
   std::string error;
   benchmark::UserCounters counters;
   bool median = false;  // the median of repetitions, not one run
+  // With repetitions, each repetition's time by its number. With
+  // --benchmark_enable_random_interleaving the repetitions of all the
+  // benchmarks are shuffled, so those of one number run close together.
+  std::map<int64_t, double> rounds;
 };
 
 // Prints as the console reporter does and keeps each benchmark's figure for
 // the summary: the median of its repetitions when run with
 // --benchmark_repetitions (also with --benchmark_report_aggregates_only or
 // --benchmark_display_aggregates_only, where the single repetitions are not
-// reported), else its one run.
+// reported), else its one run. With `consoleAggregatesOnly` the console
+// shows only the aggregates while the summary still sees every repetition.
 class SummaryReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
+    std::vector<Run> shown;
+    for (const Run& r : runs)
+      if (!consoleAggregatesOnly || r.run_type == Run::RT_Aggregate || r.repetitions <= 1) shown.push_back(r);
+    ConsoleReporter::ReportRuns(shown);
     for (const Run& r : runs) {
       const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
       if (r.run_type != Run::RT_Iteration && !median) continue;
-      const std::string name = r.run_name.str();
-      const auto seen = results.find(name);
-      if (!median && seen != results.end() && seen->second.median) continue;
-      Measured& m = results[name];
+      const double ns = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1e9;
+      Measured& m = results[r.run_name.str()];
+      if (!median && r.repetitions > 1 && !r.error_occurred) m.rounds[r.repetition_index] = ns;
+      if (!median && m.median) continue;
       m.ok = !r.error_occurred;
       m.error = r.error_message;
-      m.ns = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1e9;
+      m.ns = ns;
       m.counters = r.counters;
       m.median = median;
     }
   }
   std::map<std::string, Measured> results;
+  bool consoleAggregatesOnly = false;
 };
+
+// The median of the ratios lib / base of their repetitions of the same
+// number, or 0 without repetitions. Interleaved, where the machine's speed
+// changes under other load from one stretch to the next, each such ratio
+// still compares two measurements made close together.
+inline double medianRoundRatio(const Measured& lib, const Measured& base, double libItems, double baseItems) {
+  std::vector<double> ratios;
+  for (const auto& [round, ns] : lib.rounds) {
+    const auto b = base.rounds.find(round);
+    if (b != base.rounds.end() && b->second > 0) ratios.push_back((ns / libItems) / (b->second / baseItems));
+  }
+  if (ratios.size() < 2 || ratios.size() != lib.rounds.size()) return 0;
+  std::sort(ratios.begin(), ratios.end());
+  const size_t n = ratios.size();
+  return n % 2 == 1 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2;
+}
 
 inline std::string formatTime(double ns) {
   char b[32];
@@ -74,10 +101,12 @@ inline void printHeader(int width) {
   std::printf("\n%-*s %12s %12s %10s  %-14s %s\n", width, "figure", "library", "baseline", "ratio", "goal", "");
 }
 
-// One row from two times (ns), with the ratio and the verdict.
-inline void printTimes(int width, const char* figure, double lib, double base, Goal goal) {
+// One row from two times (ns), with the ratio and the verdict; `slower`,
+// when given, is the ratio lib / base to show instead of the times' own.
+inline void printTimes(int width, const char* figure, double lib, double base, Goal goal, double slower = 0) {
   const bool faster = goal.kind == Goal::Speedup;
-  const double ratio = faster ? base / lib : lib / base;
+  if (slower <= 0) slower = lib / base;
+  const double ratio = faster ? 1 / slower : slower;
   char goalText[32] = "";
   const char* verdict = "";
   if (goal.kind != Goal::None) {
@@ -90,7 +119,8 @@ inline void printTimes(int width, const char* figure, double lib, double base, G
 
 // One row: library time against baseline time, each divided by its count
 // of items (1 compares whole runs); rows whose runs were filtered out are
-// left out.
+// left out. With repetitions the times are medians and the ratio is the
+// median of the rounds' ratios (see medianRoundRatio) where they have rounds.
 inline void printRow(const std::map<std::string, Measured>& r, int width, const char* figure, const std::string& lib,
                      const std::string& base, Goal goal, double libItems = 1, double baseItems = 1) {
   const auto l = r.find(lib);
@@ -100,7 +130,15 @@ inline void printRow(const std::map<std::string, Measured>& r, int width, const 
     std::printf("%-*s failed: %s\n", width, figure, (!l->second.ok ? l->second.error : b->second.error).c_str());
     return;
   }
-  printTimes(width, figure, l->second.ns / libItems, b->second.ns / baseItems, goal);
+  printTimes(width, figure, l->second.ns / libItems, b->second.ns / baseItems, goal,
+             medianRoundRatio(l->second, b->second, libItems, baseItems));
+}
+
+// Says, under the rows, how their ratios were taken when repetitions ran.
+inline void printRatioNote(const std::map<std::string, Measured>& r) {
+  const bool rounds = std::any_of(r.begin(), r.end(), [](const auto& m) { return m.second.rounds.size() > 1; });
+  if (rounds)
+    std::printf("(times: medians of the repetitions; ratios: medians of the ratios of same-numbered repetitions)\n");
 }
 
 }  // namespace vesk::bench
