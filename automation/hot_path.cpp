@@ -4,37 +4,14 @@
 
 #include "automation/handle_table.h"
 #include "automation/text.h"
-#include "base/coding.h"
-#include "engine/container.h"
 #include "engine/index.h"
 #include "engine/record_io.h"
 #include "engine/stream.h"
 #include "language/lang_part.h"
 
 namespace vesk::automation::hot {
-namespace {
 
 constexpr uint32_t kBuffer = 2049;  // the method's text buffer, terminator included
-
-// The text of the string record at `offset` where the stream's window holds
-// the whole record and its frame is sound: every check readStringHead makes
-// passes, so the flat call would read these very bytes. The stream is left
-// behind the text, where the flat call leaves it. Null otherwise.
-const uint8_t* recordInWindow(FileInfo& info, uint32_t offset, uint32_t* size) {
-  const uint64_t headEnd = static_cast<uint64_t>(offset) + lang::kRecordHeadSize;
-  if (offset < info.dataOffset + 2ull || headEnd > dataBlockEnd(info) || headEnd > info.stream->length())
-    return nullptr;
-  const uint8_t* head = info.stream->windowBytes(offset, lang::kRecordHeadSize);
-  if (head == nullptr) return nullptr;
-  const uint32_t body = getU16(head + 3);
-  if (static_cast<uint64_t>(offset) + 3 + 2 + body > dataBlockEnd(info) || body < 4 || head[7] != 0) return nullptr;
-  *size = body - 3u;
-  if (*size > kBuffer || info.stream->windowBytes(headEnd, *size) == nullptr) return nullptr;
-  if (info.stream->seek(headEnd + *size) != VeskOk) return nullptr;
-  return head + lang::kRecordHeadSize;
-}
-
-}  // namespace
 
 // The flat call's steps for a stored string, without its buffer in between:
 // the handle, the entry, the record, then the text widened into the BSTR.
@@ -50,9 +27,9 @@ bool IVeskLangResource_GetResourceString(int32_t pInfo, int32_t index, BSTR* pSt
     const uint32_t number = static_cast<uint32_t>(index);
     if (checkEntry(entries, number) != VeskOk) return false;
     uint32_t size = 0;
-    const uint8_t* text = recordInWindow(*info, entries[number], &size);
+    const uint8_t* text = lang::stringInWindow(*info, entries[number], &size);
     uint8_t buffer[kBuffer];
-    if (text == nullptr) {
+    if (text == nullptr || size > kBuffer) {
       uint32_t key = 0;
       uint16_t hash = 0;
       if (lang::readStringHead(*info, entries[number], &key, &hash, &size) != VeskOk || size > kBuffer) return false;

@@ -1,7 +1,5 @@
 // The language kind's open, create and write routines, registered with the
 // engine under VeskFileLanguage.
-#include <cstring>
-
 #include "base/coding.h"
 #include "engine/container.h"
 #include "engine/kinds.h"
@@ -50,30 +48,60 @@ const KindRegistrar kRegistrar(&kOps);
 
 }  // namespace
 
-ResultCode readStringHead(FileInfo& info, uint32_t offset, uint32_t* key, uint16_t* hash, uint32_t* textSize) {
-  uint16_t body = 0;
-  uint8_t b[3];
+namespace {
+
+// Whether the string head at `offset` lies whole in the data block and in
+// the file, so that it can be read in one piece.
+bool headInBlock(const FileInfo& info, uint32_t offset) {
   const uint64_t headEnd = static_cast<uint64_t>(offset) + kRecordHeadSize;
-  if (offset >= info.dataOffset + 2ull && headEnd <= dataBlockEnd(info) && headEnd <= info.stream->length()) {
-    // The whole head lies in the block and the file: one read, then the
-    // checks of the frame in their usual order.
+  return offset >= info.dataOffset + 2ull && headEnd <= dataBlockEnd(info) && headEnd <= info.stream->length();
+}
+
+// The checks of a head read in one piece, in the order a frame is checked:
+// the body within the block (the frame check of recordInsideDataBlock, for
+// the 3-byte key), room for hash, encoding and a terminator, the encoding.
+ResultCode parseHead(const FileInfo& info, uint32_t offset, const uint8_t* head, uint32_t* key, uint16_t* hash,
+                     uint32_t* textSize) {
+  const uint16_t body = getU16(head + 3);
+  if (static_cast<uint64_t>(offset) + 3 + 2 + body > dataBlockEnd(info)) return VeskErrInternal;
+  if (body < 4) return VeskErrInternal;
+  if (head[7] != 0) return VeskErrUnimplemented;
+  *key = getU24(head);
+  *hash = getU16(head + 5);
+  *textSize = body - 3u;
+  return VeskOk;
+}
+
+}  // namespace
+
+ResultCode readStringHead(FileInfo& info, uint32_t offset, uint32_t* key, uint16_t* hash, uint32_t* textSize) {
+  if (headInBlock(info, offset)) {
     uint8_t head[kRecordHeadSize];
     VESK_TRY(io::seek(info, offset));
     VESK_TRY(io::read(info, head, sizeof head));
-    body = getU16(head + 3);
-    // The frame check of recordInsideDataBlock, for the 3-byte key.
-    if (static_cast<uint64_t>(offset) + 3 + 2 + body > dataBlockEnd(info)) return VeskErrInternal;
-    *key = getU24(head);
-    std::memcpy(b, head + 5, 3);
-  } else {
-    VESK_TRY(readRecordFrame(info, offset, key, &body));
+    return parseHead(info, offset, head, key, hash, textSize);
   }
+  uint16_t body = 0;
+  VESK_TRY(readRecordFrame(info, offset, key, &body));
   if (body < 4) return VeskErrInternal;  // no room for hash, encoding and a terminator
-  if (headEnd > info.stream->tell()) VESK_TRY(io::read(info, b, 3));
+  uint8_t b[3];
+  VESK_TRY(io::read(info, b, 3));
   if (b[2] != 0) return VeskErrUnimplemented;
   *hash = getU16(b);
   *textSize = body - 3u;
   return VeskOk;
+}
+
+const uint8_t* stringInWindow(FileInfo& info, uint32_t offset, uint32_t* textSize) {
+  if (!headInBlock(info, offset)) return nullptr;
+  const uint8_t* head = info.stream->windowBytes(offset, kRecordHeadSize);
+  uint32_t key = 0;
+  uint16_t hash = 0;
+  if (head == nullptr || parseHead(info, offset, head, &key, &hash, textSize) != VeskOk) return nullptr;
+  const uint64_t textAt = static_cast<uint64_t>(offset) + kRecordHeadSize;
+  const uint8_t* text = info.stream->windowBytes(textAt, *textSize);
+  if (text == nullptr || info.stream->seek(textAt + *textSize) != VeskOk) return nullptr;
+  return text;
 }
 
 }  // namespace vesk::lang

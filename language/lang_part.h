@@ -56,6 +56,11 @@ inline ResultCode validate(FileInfo* info) { return validateHandle(info, VeskFil
 // its head and a terminator is VeskErrInternal; an encoding other than 0 is
 // VeskErrUnimplemented.
 ResultCode readStringHead(FileInfo& info, uint32_t offset, uint32_t* key, uint16_t* hash, uint32_t* textSize);
+// The text of the string record at `offset` (`textSize` bytes, terminator
+// included) where the stream's window already holds the whole record and
+// every check of readStringHead passes; the stream is left behind the text,
+// as reading it leaves it. Null otherwise: readStringHead then answers.
+const uint8_t* stringInWindow(FileInfo& info, uint32_t offset, uint32_t* textSize);
 
 // Makes the duplicate table of an editing handle if it has none yet;
 // VeskErrInternal for a handle that is not editing.
