@@ -34,6 +34,26 @@ uint16_t followedBy(uint16_t value, uint16_t crc, uint64_t length, const Crc16Ze
   return static_cast<uint16_t>(shifted ^ crc);
 }
 
+// The CRC of [start, end) of a file written front to back, from the pieces
+// its stream took as they were written (engine/append_crc.h): the piece the
+// range starts inside and pieces written again since are read once more.
+ResultCode crcFromAppends(FileInfo& info, uint64_t start, uint64_t end, uint16_t* crc) {
+  const AppendCrc& a = info.stream->appended();
+  const uint64_t piece = a.pieceSize();
+  const Crc16ZeroRun wholePiece(piece);
+  uint16_t value = 0;
+  for (uint64_t n = (start - a.base()) / piece; a.base() + n * piece < end; ++n) {
+    const uint64_t pieceStart = a.base() + n * piece;
+    const uint64_t from = std::max(start, pieceStart);
+    const uint64_t to = std::min(end, pieceStart + piece);
+    uint16_t part = a.crcOf(static_cast<size_t>(n));
+    if (from != pieceStart || a.rewritten(static_cast<size_t>(n))) VESK_TRY(crcOfFileRange(info, from, to - from, 0, &part));
+    value = followedBy(value, part, to - from, wholePiece);
+  }
+  *crc = value;
+  return VeskOk;
+}
+
 }  // namespace
 
 CheckBuffer::CheckBuffer(const FileInfo& info)
@@ -165,6 +185,8 @@ ResultCode writeDataCrc(FileInfo& info) {
       value = followedBy(value, crc, to - from, wholePiece);
     }
     VESK_TRY(crcOfFileRange(info, v.end, end - v.end, value, &value));
+  } else if (!v.known && info.stream->flush() && info.stream->appended().covers(start, end)) {
+    VESK_TRY(crcFromAppends(info, start, end, &value));
   } else {
     VESK_TRY(crcOfFileRange(info, start, info.dataLength - 2, 0, &value));
   }

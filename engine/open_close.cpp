@@ -87,6 +87,9 @@ ResultCode startNewFile(FileInfo& info, uint8_t format, size_t window = 0) {
   if (!file) return lockRefusal(why);
   info.stream = Stream::adopt(std::move(file), true, window);
   if (!info.stream) return VeskErrSystem;
+  // Written front to back: the close takes the data CRC from the bytes as
+  // they were written instead of reading the block again.
+  info.stream->trackAppends(FileInfo::kCrcPiece);
   initNewHeader(info, format);
   VESK_TRY(kindOps(info.fileType)->create(info));
   return VeskErrNewFile;

@@ -159,6 +159,7 @@ bool Stream::flush() {
     fail(VeskErrWrite);
     return false;
   }
+  appended_.take(winStart_ + dirtyLo_, buffer_.data() + dirtyLo_, dirtyHi_ - dirtyLo_);
   dirtyLo_ = dirtyHi_ = 0;
   return true;
 }
@@ -214,6 +215,11 @@ size_t Stream::writeOutsideWindow(const void* buffer, size_t n) {
       fail(VeskErrWrite);
       return 0;
     }
+    // Marked as a rewrite where it lands on bytes taken before, then taken.
+    const uint64_t at = position_;
+    noteWrite(in, n);
+    appended_.take(at, in, n);
+    return n;
   } else {
     if (!fitsWindow(n)) {
       if (!flush() || !fill(position_)) return 0;
@@ -232,6 +238,7 @@ bool Stream::setLength(uint64_t length) {
     return false;
   }
   wrote_ = true;
+  appended_.stop();
   noteWatched(std::min(length, length_), UINT64_MAX);
   length_ = length;
   position_ = 0;

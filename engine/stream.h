@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "api/veskap32.h"
+#include "engine/append_crc.h"
 #include "platform/env.h"
 
 namespace vesk {
@@ -121,6 +122,10 @@ class Stream {
   void watchWrites(uint64_t start, uint64_t end, uint64_t pieceSize);
   uint64_t lowestWatchedWrite() const { return watchLowest_; }
   bool pieceWritten(size_t n) const { return n < pieceWritten_.size() && pieceWritten_[n]; }
+  // From now on, keeps the CRC of the bytes the file is given at its end
+  // (engine/append_crc.h); a change of length stops it.
+  void trackAppends(uint64_t pieceSize) { appended_.start(pieceSize); }
+  const AppendCrc& appended() const { return appended_; }
 
   uint64_t length() const { return length_; }
   bool writable() const { return writable_; }
@@ -166,6 +171,7 @@ class Stream {
   // behind them.
   void noteWrite(const uint8_t* in, size_t n) {
     if (cachedBlocks_ != 0) updateCache(position_, in, n);
+    appended_.rewrite(position_, position_ + n);
     wrote_ = true;
     noteWatched(position_, position_ + n);
     lowestWrite_ = std::min(lowestWrite_, position_);
@@ -212,6 +218,7 @@ class Stream {
   uint64_t watchEnd_ = 0;
   uint64_t pieceSize_ = 1;
   std::vector<bool> pieceWritten_;
+  AppendCrc appended_;
   void noteWatched(uint64_t from, uint64_t to) {
     if (to <= watchStart_) return;
     from = std::max(from, watchStart_);

@@ -1,0 +1,58 @@
+// The CRC-16 of the bytes a new file is given at its end, taken as they
+// reach the file, in pieces of a fixed size counted from the first byte
+// taken. A file written front to back (a conversion's output) then needs no
+// second pass over its data block at close: the pieces combine into the
+// block's CRC, and only a piece written again after it was taken, or one
+// the block starts inside, is read once more.
+//
+// A write that lands beyond the bytes taken so far leaves a hole whose
+// bytes were never seen: the tracking stops, and the close reads the block.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace vesk {
+
+class AppendCrc {
+ public:
+  // Starts taking bytes with the next write that reaches the file.
+  void start(uint64_t pieceSize);
+  void stop() { on_ = false; }
+  bool on() const { return on_; }
+
+  // Bytes written to the file at `at`: those behind the bytes taken so far
+  // are taken.
+  void take(uint64_t at, const uint8_t* bytes, size_t n);
+  // A write of [from, to), made before its bytes reach the file: pieces it
+  // changes that were already taken are marked.
+  void rewrite(uint64_t from, uint64_t to) {
+    if (on_ && begun_ && from < end_ && to > base_) markRewritten(from, to);
+  }
+
+  // True when the bytes taken are [start.., end) exactly, from a point at
+  // or before `start`.
+  bool covers(uint64_t start, uint64_t end) const { return on_ && begun_ && start >= base_ && end == end_; }
+  uint64_t base() const { return base_; }
+  uint64_t pieceSize() const { return piece_; }
+  // The CRC of piece n (the last may be partial) and whether it was written
+  // again since it was taken.
+  uint16_t crcOf(size_t n) const { return n < crcs_.size() ? crcs_[n] : tail_; }
+  bool rewritten(size_t n) const { return n < marks_.size() && marks_[n]; }
+
+ private:
+  void markRewritten(uint64_t from, uint64_t to);
+
+  bool on_ = false;
+  bool begun_ = false;
+  uint64_t piece_ = 1;
+  uint64_t base_ = 0;
+  uint64_t end_ = 0;
+  uint64_t tailFill_ = 0;
+  uint16_t tail_ = 0;
+  std::vector<uint16_t> crcs_;  // whole pieces
+  std::vector<bool> marks_;     // one per whole piece and one for the tail
+};
+
+}  // namespace vesk
