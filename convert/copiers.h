@@ -1,7 +1,7 @@
-// Conversion copies a language, type or FPT file record by record through
-// the library's exported functions into a new file of another format (or of
-// its own, dropping removed records). It sits above the kinds: it knows no
-// kind's internals, only what a caller of the library knows.
+// Conversion copies a language, type or FPT file record by record into a
+// new file of another format (or of its own, dropping removed records),
+// through the library's exported functions; only the language copier reads
+// its input's strings through the primitives those functions use.
 #pragma once
 
 #include <cstdint>
