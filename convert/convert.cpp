@@ -9,6 +9,7 @@
 
 #include "base/guard.h"
 #include "convert/copiers.h"
+#include "engine/container.h"
 #include "engine/open_close.h"
 #include "engine/stream.h"
 #include "platform/env.h"
@@ -43,14 +44,24 @@ ResultCode recogniseKind(const char* path, uint32_t* kind) {
   return VeskErrFileType;
 }
 
+// A failure met after the input was opened is a bad data CRC, if the
+// input's block has one: the input's checksums are checked from the reads of
+// the copy (see Input), and the check at the open answered first.
+ResultCode orBadCrc(FileInfo* in, bool checked, ResultCode rc) {
+  if (rc == VeskOk || !checked || in == nullptr) return rc;
+  return checkWatchedDataCrc(*in) == VeskErrCrc ? VeskErrCrc : rc;
+}
+
 // VeskOpenFile for an input read front to back: its stream reads in wide
-// windows.
+// windows, and its data CRC is checked from the bytes the copy reads (and
+// whatever it did not read) instead of in a pass of its own at the open.
 ResultCode openInput(const char* path, uint32_t kind, uint16_t majorVersion, bool checkCrc, FileInfo** out) {
   FileInfo* info = nullptr;
-  VESK_TRY(openForReading(path, kind, checkCrc, false, &info, Stream::kWideBufferSize));
+  VESK_TRY(openForReading(path, kind, checkCrc, false, &info, Stream::kWideBufferSize, true));
   if (majorVersion > info->majorDataVer) {
+    const ResultCode rc = orBadCrc(info, checkCrc, VeskErrDataVersion);
     abandonHandle(info);
-    return VeskErrDataVersion;
+    return rc;
   }
   *out = info;
   return VeskOk;
@@ -127,8 +138,8 @@ class Owned {
 
 // Everything after the input is open: the output, its header, the records.
 // The output is committed only when all of it succeeded.
-ResultCode writeOutput(Owned& in, const char* pathIn, const char* pathOut, uint32_t kind, uint8_t target,
-                       bool purge) {
+ResultCode copyInto(Owned& in, bool checked, const char* pathIn, const char* pathOut, uint32_t kind, uint8_t target,
+                    bool purge) {
   uint8_t scope = 0;
   VESK_TRY(VeskGetFileVersion(in.get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                               nullptr, nullptr, &scope, nullptr));
@@ -147,8 +158,15 @@ ResultCode writeOutput(Owned& in, const char* pathIn, const char* pathOut, uint3
   job.standard = scope == 0;
   VESK_TRY(carryHeader(in.get(), out.get()));
   VESK_TRY(copyRecords(kind, job));
+  if (checked) VESK_TRY(checkWatchedDataCrc(*in.get()));
   VESK_TRY(in.close());
   return out.close();
+}
+
+ResultCode writeOutput(Owned& in, bool checked, const char* pathIn, const char* pathOut, uint32_t kind,
+                       uint8_t target, bool purge) {
+  const ResultCode rc = copyInto(in, checked, pathIn, pathOut, kind, target, purge);
+  return orBadCrc(in.get(), checked, rc);
 }
 
 // The output's format: toVersion's low byte, 0 for the kind's highest.
@@ -168,7 +186,7 @@ ResultCode convert(const char* pathIn, const char* pathOut, uint32_t toVersion, 
   VESK_TRY(targetFormat(kind, toVersion, &target));
   Owned in(false);
   VESK_TRY(openInput(pathIn, kind, 1, checkCrc != 0, in.out()));
-  return writeOutput(in, pathIn, pathOut, kind, target, false);
+  return writeOutput(in, checkCrc != 0, pathIn, pathOut, kind, target, false);
 }
 
 // A purge converts into the input's own format. One open serves both: it
@@ -179,15 +197,18 @@ ResultCode purge(const char* pathIn, const char* pathOut) {
   VESK_TRY(recogniseKind(pathIn, &kind));
   Owned in(false);
   VESK_TRY(openInput(pathIn, kind, 0, true, in.out()));
-  uint8_t format = 0;
-  uint16_t majorData = 0;
-  VESK_TRY(VeskGetFileVersion(in.get(), &format, nullptr, &majorData, nullptr, nullptr, nullptr, nullptr, nullptr,
-                              nullptr, nullptr, nullptr, nullptr));
-  if (pathIn[0] == '\0' || pathOut[0] == '\0') return VeskErrParameter;
-  uint8_t target = 0;
-  VESK_TRY(targetFormat(kind, format, &target));
-  if (majorData < 1) return VeskErrDataVersion;
-  return writeOutput(in, pathIn, pathOut, kind, target, true);
+  const ResultCode rc = [&]() -> ResultCode {
+    uint8_t format = 0;
+    uint16_t majorData = 0;
+    VESK_TRY(VeskGetFileVersion(in.get(), &format, nullptr, &majorData, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                nullptr, nullptr, nullptr, nullptr));
+    if (pathIn[0] == '\0' || pathOut[0] == '\0') return VeskErrParameter;
+    uint8_t target = 0;
+    VESK_TRY(targetFormat(kind, format, &target));
+    if (majorData < 1) return VeskErrDataVersion;
+    return writeOutput(in, true, pathIn, pathOut, kind, target, true);
+  }();
+  return orBadCrc(in.get(), true, rc);
 }
 
 }  // namespace

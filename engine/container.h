@@ -75,6 +75,11 @@ struct CheckBuffer {
 // are read.
 ResultCode computeHeaderCrc(FileInfo& info, uint16_t* crc, CheckBuffer* buffer = nullptr);
 ResultCode checkDataCrc(FileInfo& info, DataBlockObserver* observer = nullptr, CheckBuffer* buffer = nullptr);
+// For a reader opened with the data CRC check put off (openForReading):
+// starts keeping the CRC of the block's bytes as they are read, and checks
+// the data CRC from them and what was not read, which is read now.
+void watchDataReads(FileInfo& info);
+ResultCode checkWatchedDataCrc(FileInfo& info);
 
 // Grows the index arrays of one group together by 10 entries (or up to the
 // limit), reserving header room and moving the data block up when the

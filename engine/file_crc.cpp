@@ -146,6 +146,26 @@ ResultCode checkDataCrc(FileInfo& info, DataBlockObserver* observer, CheckBuffer
   return VeskOk;
 }
 
+void watchDataReads(FileInfo& info) {
+  if (info.dataOffset == 0 || info.dataLength < 3) return;
+  info.stream->trackReads(static_cast<uint64_t>(info.dataOffset) + 2, dataBlockEnd(info));
+}
+
+ResultCode checkWatchedDataCrc(FileInfo& info) {
+  if (info.dataOffset == 0 || info.dataLength < 3) return VeskOk;
+  const PrefixCrc& read = info.stream->readPrefix();
+  const uint64_t start = static_cast<uint64_t>(info.dataOffset) + 2;
+  const uint64_t end = dataBlockEnd(info);
+  const bool known = read.on() && read.next() >= start && read.next() <= end;
+  const uint64_t from = known ? read.next() : start;
+  uint16_t value = known ? read.crc() : 0;
+  uint16_t stored = 0;
+  VESK_TRY(io::seek(info, info.dataOffset));
+  VESK_TRY(io::readU16(info, &stored));
+  VESK_TRY(crcOfFileRange(info, from, end - from, value, &value));
+  return stored == value ? VeskOk : VeskErrCrc;
+}
+
 ResultCode writeDataCrc(FileInfo& info) {
   if (info.dataOffset == 0 || info.dataLength < 2) return VeskErrInternal;
   // Sliding over a gap can leave the block's end beyond the last byte ever

@@ -19,14 +19,20 @@ namespace {
 // checks the data CRC after the kind's header was read, so that its kind
 // can look at the block in the same pass; a bad data CRC is still the answer
 // before any fault of the kind's header.
-ResultCode openKind(FileInfo& info, bool checkCrc, bool editing) {
+// A reader may put the data CRC off (see openForReading): a fault found
+// after the common header is then answered by a bad data CRC first, as the
+// check in front of it would have.
+ResultCode openKind(FileInfo& info, bool checkCrc, bool editing, bool dataCrcLater = false) {
   const KindOps* ops = kindOps(info.fileType);
   if (ops == nullptr) return VeskErrUnimplemented;
   const bool dataCrcAfter = checkCrc && editing;
-  VESK_TRY(readCommonHeader(info, checkCrc, !dataCrcAfter));
+  const bool watched = checkCrc && !editing && dataCrcLater;
+  VESK_TRY(readCommonHeader(info, checkCrc, !dataCrcAfter && !watched));
+  if (watched) watchDataReads(info);
   ResultCode rc = guarded([&] { return ops->open(info); });
   if (rc == VeskOk && info.stream->tell() != info.headerLength) rc = VeskErrInternal;
   if (dataCrcAfter) VESK_TRY(checkDataCrc(info, rc == VeskOk ? info.kind->editObserver() : nullptr));
+  if (watched && rc != VeskOk && checkWatchedDataCrc(info) == VeskErrCrc) return VeskErrCrc;
   return rc;
 }
 
@@ -49,7 +55,7 @@ bool standardFilePermission(const std::string& path) {
 }
 
 ResultCode openForReading(const char* path, uint32_t fileType, bool checkCrc, bool catalogAllowed, FileInfo** out,
-                          size_t window) {
+                          size_t window, bool dataCrcLater) {
   platform::OpenError why;
   auto stream = Stream::open(path, platform::OpenMode::Read, &why, window);
   if (!stream) return VeskErrNotFound;
@@ -62,7 +68,7 @@ ResultCode openForReading(const char* path, uint32_t fileType, bool checkCrc, bo
     info->path = path;
     if (fileType == VeskFileCatalog && !catalogAllowed) return VeskErrFileType;
     VESK_TRY(rc);
-    return openKind(*info, checkCrc, false);
+    return openKind(*info, checkCrc, false, dataCrcLater);
   });
   if (rc != VeskOk) {
     discard(info);

@@ -13,9 +13,12 @@ namespace vesk {
 // Opens an existing file read-only and reads its header region through the
 // kind's open routine. On failure nothing is left behind. Catalogs have
 // their own open functions: only they pass catalogAllowed. `window` is the
-// stream's buffer size (engine/stream.h).
+// stream's buffer size (engine/stream.h). With `dataCrcLater` a reader that
+// reads the whole file has the data CRC checked from its own reads instead
+// of in a pass of its own: the check is checkWatchedDataCrc's, and a failed
+// open answers what the check at the open would have answered.
 ResultCode openForReading(const char* path, uint32_t fileType, bool checkCrc, bool catalogAllowed, FileInfo** out,
-                          size_t window = 0);
+                          size_t window = 0, bool dataCrcLater = false);
 
 // Opens an existing file for editing (CRC check always on) or, when it does
 // not exist, creates it at `createFormat` (VeskErrNewFile). Holds the

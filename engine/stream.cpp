@@ -60,6 +60,7 @@ bool Stream::fill(uint64_t start) {
     fail(VeskErrSystem);
     return false;
   }
+  prefix_.take(start, buffer_.data(), got);
   winStart_ = start;
   winLen_ = got;
   winValid_ = true;
@@ -74,6 +75,7 @@ size_t Stream::readDirect(uint8_t* out, size_t n) {
       fail(VeskErrSystem);
       return 0;
     }
+    prefix_.take(position_, out, got);
   }
   position_ += got;
   return got;

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "api/veskap32.h"
-#include "engine/append_crc.h"
+#include "engine/stream_crc.h"
 #include "platform/env.h"
 
 namespace vesk {
@@ -123,9 +123,17 @@ class Stream {
   uint64_t lowestWatchedWrite() const { return watchLowest_; }
   bool pieceWritten(size_t n) const { return n < pieceWritten_.size() && pieceWritten_[n]; }
   // From now on, keeps the CRC of the bytes the file is given at its end
-  // (engine/append_crc.h); a change of length stops it.
+  // (engine/stream_crc.h); a change of length stops it.
   void trackAppends(uint64_t pieceSize) { appended_.start(pieceSize); }
   const AppendCrc& appended() const { return appended_; }
+  // From now on, keeps the CRC of what is read of [from, to) from its start
+  // on (engine/stream_crc.h), the window's bytes included. For a stream
+  // that is only read.
+  void trackReads(uint64_t from, uint64_t to) {
+    prefix_.start(from, to);
+    if (winValid_) prefix_.take(winStart_, buffer_.data(), winLen_);
+  }
+  const PrefixCrc& readPrefix() const { return prefix_; }
 
   uint64_t length() const { return length_; }
   bool writable() const { return writable_; }
@@ -219,6 +227,7 @@ class Stream {
   uint64_t pieceSize_ = 1;
   std::vector<bool> pieceWritten_;
   AppendCrc appended_;
+  PrefixCrc prefix_;
   void noteWatched(uint64_t from, uint64_t to) {
     if (to <= watchStart_) return;
     from = std::max(from, watchStart_);

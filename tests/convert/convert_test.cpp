@@ -180,6 +180,65 @@ TEST_F(Convert, RefusedInputsChangeNothing) {
   EXPECT_EQ(fileNames(dir.path()), before);
 }
 
+// The input's data CRC is checked from what the copy reads, and what it
+// did not read is read at the end: a flipped bit anywhere in the block is
+// refused as at the open, also when the output cannot even be made. In the
+// small file string 1 was moved behind the others (the copy jumps, its old
+// record is read by no one); the large one ends in the records of deleted
+// strings, far behind anything the copy reads.
+TEST_F(Convert, DamageAnywhereInTheBlockIsABadCrc) {
+  const std::string small = dir.file("small.deu"), large = dir.file("large.deu");
+  ASSERT_EQ(makeLangFile(small, 3, {"one", "two", "three", "four"}), VeskOk);
+  FileInfo* f = nullptr;
+  // The slots reserved first, so that the records lie in index order.
+  ASSERT_EQ(VeskEditFileVer(large.c_str(), VeskFileLanguage, 3, &f), VeskErrNewFile);
+  ASSERT_EQ(prepareNewLangFile(f), VeskOk);
+  for (uint32_t i = 1; i <= 6000; ++i) ASSERT_EQ(VeskDeleteResourceString(f, i), VeskOk);
+  for (uint32_t i = 1; i <= 6000; ++i) {
+    const std::string text = "string number " + std::to_string(i) + std::string(40, 'x');
+    ASSERT_EQ(VeskSetASCIIResource(f, 0, i, text.c_str(), nullptr), VeskOk);
+  }
+  ASSERT_EQ(VeskCloseFile(f), VeskOk);
+  ASSERT_EQ(VeskEditFile(small.c_str(), VeskFileLanguage, &f), VeskOk);
+  ASSERT_EQ(VeskSetFileVersion(f, 1, 1, 3, kUserRefId), VeskOk);
+  ASSERT_EQ(VeskSetASCIIResource(f, 0, 1, "a longer first string", nullptr), VeskOk);
+  ASSERT_EQ(VeskCloseFile(f), VeskOk);
+  ASSERT_EQ(VeskEditFile(large.c_str(), VeskFileLanguage, &f), VeskOk);
+  ASSERT_EQ(VeskSetFileVersion(f, 1, 1, 3, kUserRefId), VeskOk);
+  for (uint32_t i = 1001; i <= 6000; ++i) ASSERT_EQ(VeskDeleteResourceString(f, i), VeskOk);
+  ASSERT_EQ(VeskCloseFile(f), VeskOk);
+
+  const std::string damaged = dir.file("damaged.deu"), nowhere = dir.file("missing/out.deu");
+  writeFileBytes(out, "old output");
+  for (const std::string& path : {small, large}) {
+    const std::string bytes = readFileBytes(path);
+    ASSERT_GT(bytes.size(), 802u);
+    const auto u32At = [&](size_t at) {
+      uint32_t v = 0;
+      for (size_t k = 0; k < 4; ++k) v = (v << 8) | static_cast<uint8_t>(bytes[at + k]);
+      return v;
+    };
+    const uint32_t dataOffset = u32At(794), dataEnd = dataOffset + u32At(798);
+    ASSERT_LT(dataEnd, bytes.size());
+    // Every byte of the small block; the ends and the middle of the large one.
+    std::vector<uint32_t> places;
+    for (uint32_t at = dataOffset; at < dataEnd; at += path == small ? 1 : (dataEnd - dataOffset) / 5) places.push_back(at);
+    places.push_back(dataEnd - 1);
+    for (uint32_t at : places) {
+      std::string copy = bytes;
+      copy[at] ^= 0x10;
+      writeFileBytes(damaged, copy);
+      EXPECT_EQ(VeskConvertFile(damaged.c_str(), out.c_str(), 2, 1), VeskErrCrc) << path << " " << at;
+      EXPECT_EQ(VeskPurgeFile(damaged.c_str(), out.c_str(), 1), VeskErrCrc) << path << " " << at;
+      EXPECT_EQ(VeskConvertFile(damaged.c_str(), nowhere.c_str(), 2, 1), VeskErrCrc) << path << " " << at;
+    }
+  }
+  EXPECT_EQ(readFileBytes(out), "old output");
+  EXPECT_EQ(VeskPurgeFile(large.c_str(), out.c_str(), 1), VeskOk);
+  EXPECT_EQ(VeskConvertFile(small.c_str(), out.c_str(), 2, 1), VeskOk);
+  EXPECT_EQ(stringAt(out, 1, false, nullptr), "a longer first string");
+}
+
 // A standard file stays one only for a super user converting a file named
 // "standard.*"; otherwise the conversion is refused and creates nothing. An
 // FPT file with an empty slot converts to format 3 although standard files

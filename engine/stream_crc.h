@@ -1,5 +1,8 @@
-// The CRC-16 of the bytes a new file is given at its end, taken as they
-// reach the file, in pieces of a fixed size counted from the first byte
+// CRCs a stream keeps of the bytes that pass through it, so that a file
+// written or read front to back needs no second pass for its data CRC.
+//
+// AppendCrc: the CRC-16 of the bytes a new file is given at its end, taken
+// as they reach the file, in pieces of a fixed size counted from the first byte
 // taken. A file written front to back (a conversion's output) then needs no
 // second pass over its data block at close: the pieces combine into the
 // block's CRC, and only a piece written again after it was taken, or one
@@ -53,6 +56,32 @@ class AppendCrc {
   uint16_t tail_ = 0;
   std::vector<uint16_t> crcs_;  // whole pieces
   std::vector<bool> marks_;     // one per whole piece and one for the tail
+};
+
+// PrefixCrc: the CRC-16 of [from, x) of a file being read, where x grows
+// while reads reach it: a reader that reads the data block front to back
+// has its CRC when done, one that jumps has it for the part up to the
+// first byte it skipped, and the rest is read once at the end.
+class PrefixCrc {
+ public:
+  void start(uint64_t from, uint64_t to) {
+    on_ = true;
+    next_ = from;
+    end_ = to;
+    crc_ = 0;
+  }
+  bool on() const { return on_; }
+  // Bytes read from the file at `at`.
+  void take(uint64_t at, const uint8_t* bytes, size_t n);
+  // The prefix covered, [from, next()), and its CRC.
+  uint64_t next() const { return next_; }
+  uint16_t crc() const { return crc_; }
+
+ private:
+  bool on_ = false;
+  uint64_t next_ = 0;
+  uint64_t end_ = 0;
+  uint16_t crc_ = 0;
 };
 
 }  // namespace vesk

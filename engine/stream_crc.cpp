@@ -1,4 +1,4 @@
-#include "engine/append_crc.h"
+#include "engine/stream_crc.h"
 
 #include <algorithm>
 #include <new>
@@ -52,6 +52,14 @@ void AppendCrc::markRewritten(uint64_t from, uint64_t to) {
   from = std::max(from, base_);
   to = std::min(to, end_);
   for (uint64_t n = (from - base_) / piece_; n < marks_.size() && base_ + n * piece_ < to; ++n) marks_[n] = true;
+}
+
+void PrefixCrc::take(uint64_t at, const uint8_t* bytes, size_t n) {
+  if (!on_ || at > next_ || at + n <= next_ || next_ >= end_) return;
+  const size_t skip = static_cast<size_t>(next_ - at);
+  const size_t part = static_cast<size_t>(std::min<uint64_t>(at + n, end_) - next_);
+  crc_ = crc16(bytes + skip, part, crc_);
+  next_ += part;
 }
 
 }  // namespace vesk
