@@ -28,8 +28,12 @@ ResultCode crcThrough(FileInfo& info, uint8_t* chunk, size_t size, uint64_t offs
 }
 
 // The CRC of the bytes `value` covers followed by `length` bytes whose own
-// CRC is `crc`; whole pieces use the run made once for them.
-uint16_t followedBy(uint16_t value, uint16_t crc, uint64_t length, const Crc16ZeroRun& wholePiece) {
+// CRC is `crc`. Whole pieces use the run made once for them; nothing in
+// front (a CRC of 0) stays 0 however far it is run, so the first piece needs
+// no run, and a file of one piece none at all.
+uint16_t followedBy(uint16_t value, uint16_t crc, uint64_t length) {
+  if (value == 0) return crc;
+  static const Crc16ZeroRun wholePiece(FileInfo::kCrcPiece);
   const uint16_t shifted = length == FileInfo::kCrcPiece ? wholePiece.apply(value) : Crc16ZeroRun(length).apply(value);
   return static_cast<uint16_t>(shifted ^ crc);
 }
@@ -40,7 +44,6 @@ uint16_t followedBy(uint16_t value, uint16_t crc, uint64_t length, const Crc16Ze
 ResultCode crcFromAppends(FileInfo& info, uint64_t start, uint64_t end, uint16_t* crc) {
   const AppendCrc& a = info.stream->appended();
   const uint64_t piece = a.pieceSize();
-  const Crc16ZeroRun wholePiece(piece);
   uint16_t value = 0;
   for (uint64_t n = (start - a.base()) / piece; a.base() + n * piece < end; ++n) {
     const uint64_t pieceStart = a.base() + n * piece;
@@ -48,7 +51,7 @@ ResultCode crcFromAppends(FileInfo& info, uint64_t start, uint64_t end, uint16_t
     const uint64_t to = std::min(end, pieceStart + piece);
     uint16_t part = a.crcOf(static_cast<size_t>(n));
     if (from != pieceStart || a.rewritten(static_cast<size_t>(n))) VESK_TRY(crcOfFileRange(info, from, to - from, 0, &part));
-    value = followedBy(value, part, to - from, wholePiece);
+    value = followedBy(value, part, to - from);
   }
   *crc = value;
   return VeskOk;
@@ -110,11 +113,10 @@ ResultCode checkDataCrc(FileInfo& info, DataBlockObserver* observer, CheckBuffer
   const uint64_t piece = FileInfo::kCrcPiece;
   std::vector<uint16_t> pieces;
   if (info.stream->writable()) pieces.reserve(static_cast<size_t>((end - start + piece - 1) / piece));
-  const Crc16ZeroRun wholePiece(piece);
   uint16_t value = 0, pieceCrc = 0;
   uint64_t pieceFill = 0;
   auto endPiece = [&] {
-    value = followedBy(value, pieceCrc, pieceFill, wholePiece);
+    value = followedBy(value, pieceCrc, pieceFill);
     pieces.push_back(pieceCrc);
     pieceCrc = 0;
     pieceFill = 0;
@@ -195,14 +197,13 @@ ResultCode writeDataCrc(FileInfo& info) {
   if (inside && start == verifiedStart && info.stream->lowestWatchedWrite() >= v.end) {
     VESK_TRY(crcOfFileRange(info, v.end, end - v.end, v.crc, &value));
   } else if (inside) {
-    const Crc16ZeroRun wholePiece(piece);
-    for (size_t n = static_cast<size_t>((start - verifiedStart) / piece); n < v.pieces.size(); ++n) {
+      for (size_t n = static_cast<size_t>((start - verifiedStart) / piece); n < v.pieces.size(); ++n) {
       const uint64_t pieceStart = verifiedStart + n * piece;
       const uint64_t from = std::max(start, pieceStart);
       const uint64_t to = std::min(v.end, pieceStart + piece);
       uint16_t crc = v.pieces[n];
       if (from != pieceStart || info.stream->pieceWritten(n)) VESK_TRY(crcOfFileRange(info, from, to - from, 0, &crc));
-      value = followedBy(value, crc, to - from, wholePiece);
+      value = followedBy(value, crc, to - from);
     }
     VESK_TRY(crcOfFileRange(info, v.end, end - v.end, value, &value));
   } else if (!v.known && info.stream->flush() && info.stream->appended().covers(start, end)) {
