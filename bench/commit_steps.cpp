@@ -17,6 +17,8 @@
 //                the old inode is freed at that close instead of inside
 //                the rename
 //   replace-fsync  the same as replace with fsync instead of fdatasync
+//   replace-rw   the same as replace with the old content copied through
+//                the process (pread, pwrite) instead of copy_file_range
 //   journal      a rollback journal kept beside the file: old bytes into the
 //                journal and fdatasync, the change in place and fdatasync,
 //                the journal marked void and fdatasync
@@ -106,7 +108,7 @@ bool baseline(Steps& s, const std::string& target, const std::vector<char>& byte
   return ok && synced;
 }
 
-enum class Replace { DataSync, LateClose, FullSync };
+enum class Replace { DataSync, LateClose, FullSync, ReadWrite };
 
 bool replace(Steps& s, const std::string& dir, const std::string& target, const std::string& shadow, Replace how) {
   s.start();
@@ -120,12 +122,20 @@ bool replace(Steps& s, const std::string& dir, const std::string& target, const 
   s.lap("create + lock the new file");
   struct stat st;
   ::fstat(old, &st);
-  loff_t in = 0, out = 0;
-  while (in < st.st_size) {
-    const ssize_t n = ::copy_file_range(old, &in, fd, &out, static_cast<size_t>(st.st_size - in), 0);
-    if (n <= 0) return fail("copy_file_range");
+  if (how == Replace::ReadWrite) {
+    std::vector<char> copy(static_cast<size_t>(st.st_size));
+    if (::pread(old, copy.data(), copy.size(), 0) != static_cast<ssize_t>(copy.size()) ||
+        ::pwrite(fd, copy.data(), copy.size(), 0) != static_cast<ssize_t>(copy.size()))
+      return fail("copy");
+    s.lap("pread + pwrite 10 KB");
+  } else {
+    loff_t in = 0, out = 0;
+    while (in < st.st_size) {
+      const ssize_t n = ::copy_file_range(old, &in, fd, &out, static_cast<size_t>(st.st_size - in), 0);
+      if (n <= 0) return fail("copy_file_range");
+    }
+    s.lap("copy_file_range 10 KB");
   }
-  s.lap("copy_file_range 10 KB");
   const char change[25] = "an edited string";
   if (::pwrite(fd, change, sizeof change, 2052) != static_cast<ssize_t>(sizeof change)) return fail("pwrite");
   s.lap("pwrite the change");
@@ -219,14 +229,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", made.c_str());
     return 1;
   }
-  Steps base, lib, rep, late, full, jour;
+  Steps base, lib, rep, late, full, rw, jour;
   bool ok = true;
   writeFile(target, bytes);
   // Interleaved, so that every design sees the same state of the machine.
   for (int r = 0; ok && r < rounds; ++r) {
     ok = baseline(base, target, bytes) && libraryEdit(lib, lang) &&
          replace(rep, dir, target, shadow, Replace::DataSync) && replace(late, dir, target, shadow, Replace::LateClose) &&
-         replace(full, dir, target, shadow, Replace::FullSync) && journal(jour, target, journalPath, bytes);
+         replace(full, dir, target, shadow, Replace::FullSync) &&
+         replace(rw, dir, target, shadow, Replace::ReadWrite) && journal(jour, target, journalPath, bytes);
   }
   std::printf("%d rounds, microseconds per step: median, 90th percentile\n", rounds);
   print("baseline: write 10 KB over the file, fsync", base);
@@ -234,6 +245,7 @@ int main(int argc, char** argv) {
   print("replace (the library's commit)", rep);
   print("replace-late: old file closed after the rename", late);
   print("replace-fsync: fsync instead of fdatasync", full);
+  print("replace-rw: copied with pread + pwrite", rw);
   print("journal: rollback journal beside the file", jour);
   for (const std::string& p : {target, shadow, journalPath, lang}) std::remove(p.c_str());
   ::rmdir(dir.c_str());
