@@ -45,8 +45,8 @@ ResultCode recogniseKind(const char* path, uint32_t* kind) {
 }
 
 // A failure met after the input was opened is a bad data CRC, if the
-// input's block has one: the input's checksums are checked from the reads of
-// the copy (see Input), and the check at the open answered first.
+// input's block has one: the input's data CRC is checked from the reads of
+// the copy (see openInput), and the check at the open answered first.
 ResultCode orBadCrc(FileInfo* in, bool checked, ResultCode rc) {
   if (rc == VeskOk || !checked || in == nullptr) return rc;
   return checkWatchedDataCrc(*in) == VeskErrCrc ? VeskErrCrc : rc;

@@ -39,7 +39,7 @@ uint16_t followedBy(uint16_t value, uint16_t crc, uint64_t length) {
 }
 
 // The CRC of [start, end) of a file written front to back, from the pieces
-// its stream took as they were written (engine/append_crc.h): the piece the
+// its stream took as they were written (engine/stream_crc.h): the piece the
 // range starts inside and pieces written again since are read once more.
 ResultCode crcFromAppends(FileInfo& info, uint64_t start, uint64_t end, uint16_t* crc) {
   const AppendCrc& a = info.stream->appended();
@@ -50,7 +50,8 @@ ResultCode crcFromAppends(FileInfo& info, uint64_t start, uint64_t end, uint16_t
     const uint64_t from = std::max(start, pieceStart);
     const uint64_t to = std::min(end, pieceStart + piece);
     uint16_t part = a.crcOf(static_cast<size_t>(n));
-    if (from != pieceStart || a.rewritten(static_cast<size_t>(n))) VESK_TRY(crcOfFileRange(info, from, to - from, 0, &part));
+    if (from != pieceStart || a.rewritten(static_cast<size_t>(n)))
+      VESK_TRY(crcOfFileRange(info, from, to - from, 0, &part));
     value = followedBy(value, part, to - from);
   }
   *crc = value;
@@ -197,7 +198,7 @@ ResultCode writeDataCrc(FileInfo& info) {
   if (inside && start == verifiedStart && info.stream->lowestWatchedWrite() >= v.end) {
     VESK_TRY(crcOfFileRange(info, v.end, end - v.end, v.crc, &value));
   } else if (inside) {
-      for (size_t n = static_cast<size_t>((start - verifiedStart) / piece); n < v.pieces.size(); ++n) {
+    for (size_t n = static_cast<size_t>((start - verifiedStart) / piece); n < v.pieces.size(); ++n) {
       const uint64_t pieceStart = verifiedStart + n * piece;
       const uint64_t from = std::max(start, pieceStart);
       const uint64_t to = std::min(v.end, pieceStart + piece);
