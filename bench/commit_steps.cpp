@@ -19,6 +19,14 @@
 //   replace-fsync  the same as replace with fsync instead of fdatasync
 //   replace-rw   the same as replace with the old content copied through
 //                the process (pread, pwrite) instead of copy_file_range
+//   recycle      not built: the file's previous inode kept under a hidden
+//                name and written over for the next commit (its blocks are
+//                allocated, so the data sync needs no new metadata, and the
+//                rename frees nothing): the old content written over, fdatasync,
+//                the current file linked to the other hidden name, rename over
+//                the file, fsync of the directory. It would need readers to
+//                hold a shared lock, so that an inode a reader still has open
+//                is never written over.
 //   journal      a rollback journal kept beside the file: old bytes into the
 //                journal and fdatasync, the change in place and fdatasync,
 //                the journal marked void and fdatasync
@@ -33,6 +41,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "veskap32.h"
@@ -187,6 +196,34 @@ bool journal(Steps& s, const std::string& target, const std::string& journalPath
   return true;
 }
 
+// spares[0] is written over and renamed onto the target; the target's
+// inode is linked to spares[1] first, which the next round writes over.
+bool recycle(Steps& s, const std::string& dir, const std::string& target, std::string spares[2],
+             const std::vector<char>& bytes) {
+  s.start();
+  const int fd = ::open(spares[0].c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return fail("open spare");
+  ::flock(fd, LOCK_EX | LOCK_NB);
+  s.lap("open + lock the spare inode");
+  if (::pwrite(fd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) return fail("pwrite");
+  s.lap("pwrite 10 KB over it");
+  if (::fdatasync(fd) != 0) return fail("fdatasync");
+  s.lap("fdatasync the spare");
+  ::unlink(spares[1].c_str());
+  if (::link(target.c_str(), spares[1].c_str()) != 0) return fail("link");
+  s.lap("link the file to the other name");
+  if (::rename(spares[0].c_str(), target.c_str()) != 0) return fail("rename");
+  s.lap("rename over the file (frees nothing)");
+  const int d = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (d < 0 || ::fsync(d) != 0) return fail("fsync dir");
+  s.lap("open + fsync the directory");
+  ::close(d);
+  ::close(fd);
+  s.lap("close both");
+  std::swap(spares[0], spares[1]);
+  return true;
+}
+
 std::string makeLanguageFile(const std::string& path) {
   FileInfo* f = nullptr;
   if (VeskEditFileVer(path.c_str(), VeskFileLanguage, 3, &f) != VeskErrNewFile) return "cannot create " + path;
@@ -229,15 +266,22 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", made.c_str());
     return 1;
   }
-  Steps base, lib, rep, late, full, rw, jour;
+  Steps base, lib, rep, late, full, rw, rec, jour;
   bool ok = true;
   writeFile(target, bytes);
+  // The recycling design in a directory of its own: its links must not
+  // change what the other designs find in theirs.
+  const std::string recycleDir = dir + "/recycle", recycled = recycleDir + "/small.deu";
+  ::mkdir(recycleDir.c_str(), 0755);
+  std::string spares[2] = {recycleDir + "/.small.deu.spare-a", recycleDir + "/.small.deu.spare-b"};
+  writeFile(recycled, bytes);
+  writeFile(spares[0], bytes);
   // Interleaved, so that every design sees the same state of the machine.
   for (int r = 0; ok && r < rounds; ++r) {
     ok = baseline(base, target, bytes) && libraryEdit(lib, lang) &&
          replace(rep, dir, target, shadow, Replace::DataSync) && replace(late, dir, target, shadow, Replace::LateClose) &&
          replace(full, dir, target, shadow, Replace::FullSync) &&
-         replace(rw, dir, target, shadow, Replace::ReadWrite) && journal(jour, target, journalPath, bytes);
+         replace(rw, dir, target, shadow, Replace::ReadWrite) && recycle(rec, recycleDir, recycled, spares, bytes) && journal(jour, target, journalPath, bytes);
   }
   std::printf("%d rounds, microseconds per step: median, 90th percentile\n", rounds);
   print("baseline: write 10 KB over the file, fsync", base);
@@ -246,8 +290,10 @@ int main(int argc, char** argv) {
   print("replace-late: old file closed after the rename", late);
   print("replace-fsync: fsync instead of fdatasync", full);
   print("replace-rw: copied with pread + pwrite", rw);
+  print("recycle (not built): the previous inode written over", rec);
   print("journal: rollback journal beside the file", jour);
-  for (const std::string& p : {target, shadow, journalPath, lang}) std::remove(p.c_str());
+  for (const std::string& p : {target, shadow, journalPath, lang, recycled, spares[0], spares[1]}) std::remove(p.c_str());
+  ::rmdir(recycleDir.c_str());
   ::rmdir(dir.c_str());
   return ok ? 0 : 1;
 }
