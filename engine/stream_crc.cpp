@@ -1,7 +1,6 @@
 #include "engine/stream_crc.h"
 
 #include <algorithm>
-#include <new>
 
 #include "engine/crc.h"
 
@@ -13,12 +12,15 @@ void AppendCrc::start(uint64_t pieceSize) {
   piece_ = pieceSize > 0 ? pieceSize : 1;
 }
 
+// Running out of memory for the pieces throws before anything is taken, as
+// any allocation of a write does: the write fails, and taking the same bytes
+// again later takes them once.
 void AppendCrc::take(uint64_t at, const uint8_t* bytes, size_t n) {
   if (!on_ || n == 0) return;
   if (!begun_) {
+    marks_.assign(1, false);
     begun_ = true;
     base_ = end_ = at;
-    marks_.assign(1, false);
   }
   if (at > end_) {
     on_ = false;  // a hole: its bytes were never seen
@@ -28,23 +30,24 @@ void AppendCrc::take(uint64_t at, const uint8_t* bytes, size_t n) {
   const size_t skip = static_cast<size_t>(end_ - at);
   bytes += skip;
   n -= skip;
-  try {
-    while (n > 0) {
-      const size_t part = static_cast<size_t>(std::min<uint64_t>(n, piece_ - tailFill_));
-      tail_ = crc16(bytes, part, tail_);
-      tailFill_ += part;
-      end_ += part;
-      bytes += part;
-      n -= part;
-      if (tailFill_ == piece_) {
-        crcs_.push_back(tail_);
-        marks_.push_back(false);
-        tail_ = 0;
-        tailFill_ = 0;
-      }
+  while (n > 0) {
+    const size_t part = static_cast<size_t>(std::min<uint64_t>(n, piece_ - tailFill_));
+    const bool completes = tailFill_ + part == piece_;
+    if (completes && (crcs_.size() == crcs_.capacity() || marks_.size() == marks_.capacity())) {
+      crcs_.reserve(std::max<size_t>(16, 2 * crcs_.size()));
+      marks_.reserve(crcs_.capacity() + 1);
     }
-  } catch (const std::bad_alloc&) {
-    on_ = false;  // without memory for the pieces the close reads the block
+    tail_ = crc16(bytes, part, tail_);
+    tailFill_ += part;
+    end_ += part;
+    bytes += part;
+    n -= part;
+    if (completes) {
+      crcs_.push_back(tail_);
+      marks_.push_back(false);
+      tail_ = 0;
+      tailFill_ = 0;
+    }
   }
 }
 

@@ -2,11 +2,11 @@
 // written or read front to back needs no second pass for its data CRC.
 //
 // AppendCrc: the CRC-16 of the bytes a new file is given at its end, taken
-// as they reach the file, in pieces of a fixed size counted from the first byte
-// taken. A file written front to back (a conversion's output) then needs no
-// second pass over its data block at close: the pieces combine into the
-// block's CRC, and only a piece written again after it was taken, or one
-// the block starts inside, is read once more.
+// as they reach the file, in pieces of a fixed size counted from the first
+// byte taken. A file written front to back (a conversion's output) then
+// needs no second pass over its data block at close: the pieces combine into
+// the block's CRC, and only a piece written again after it was taken, or
+// the one the block starts inside, is read once more.
 //
 // A write that lands beyond the bytes taken so far leaves a hole whose
 // bytes were never seen: the tracking stops, and the close reads the block.
