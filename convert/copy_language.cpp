@@ -22,16 +22,15 @@ namespace {
 ResultCode readString(FileInfo& in, uint32_t index, std::vector<char>& buffer, const char** text) {
   const lang::LangPart& p = lang::part(in);
   VESK_TRY(checkEntry(p.index, index));
-  uint32_t key = 0, size = 0;
-  uint16_t hash = 0;
-  VESK_TRY(lang::readStringHead(in, p.index[index], &key, &hash, &size));
-  const uint64_t at = in.stream->tell();
-  const char* held = reinterpret_cast<const char*>(in.stream->view(size));
+  uint32_t size = 0;
+  const char* held = reinterpret_cast<const char*>(lang::stringInWindow(in, p.index[index], &size));
   if (held != nullptr && held[size - 1] == '\0') {
     *text = held;
     return VeskOk;
   }
-  VESK_TRY(io::seek(in, at));
+  uint32_t key = 0;
+  uint16_t hash = 0;
+  VESK_TRY(lang::readStringHead(in, p.index[index], &key, &hash, &size));
   VESK_TRY(io::read(in, buffer.data(), size));
   buffer[size - 1] = '\0';  // a damaged record may lack its terminator
   *text = buffer.data();

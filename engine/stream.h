@@ -91,15 +91,6 @@ class Stream {
     }
     return true;
   }
-  // The n bytes at the position, where the window holds them all: the
-  // position moves behind them, and the bytes stay valid until the stream is
-  // used again. Null (nothing moves) where the window does not hold them.
-  const uint8_t* view(size_t n) {
-    if (error_ != VeskOk || !winValid_ || position_ < winStart_ || position_ + n > winStart_ + winLen_) return nullptr;
-    const uint8_t* bytes = buffer_.data() + (position_ - winStart_);
-    position_ += n;
-    return bytes;
-  }
   size_t bufferSize() const { return buffer_.size(); }
   // Writes n bytes at the position (extending the file as needed); returns
   // n, or 0 once the stream is in error.
