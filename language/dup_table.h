@@ -1,15 +1,19 @@
-// The duplicate table of an editing handle: chains of strings addressed by
-// the 16-bit hash and the size of a text, each listing the strings of its
-// bucket newest first. Entries name strings by index, not by record offset,
-// so they stay true when a growing index moves records to the end of the
-// data block; each also keeps the hash and the text size, so a search reads
-// only records that can be equal. The buckets grow when there are more
-// strings than buckets, so a search looks at about one entry whatever the
-// number of strings.
+// The duplicate table of an editing handle: the strings of the handle by
+// the 16-bit hash and the size of their text, in one open-addressing array
+// of 8-byte slots (linear probing, no tombstones). Entries name strings by
+// index, not by record offset, so they stay true when a growing index moves
+// records to the end of the data block; each also keeps the hash and the
+// text size, so a search reads only records that can be equal.
 //
-// The newest entry of a bucket sits in the bucket itself and only older ones
-// in the chain behind it: a search for a text not yet stored, and most
-// searches that find one, touch a single place in memory.
+// A search for a text not yet stored touches one or two cache lines of the
+// array and nothing else; one that finds it reads the one record. The array
+// is at most 7/10 full and grows four times over.
+//
+// Order: an entry is placed in the first empty slot from its home, so the
+// entries of one hash and size lie between that home and the next empty
+// slot, oldest first; removal moves the entries behind a hole back without
+// changing their order, and growth reinserts every run of slots front to
+// back. A search walks that range backwards and so answers newest first.
 #pragma once
 
 #include <cstddef>
@@ -24,7 +28,7 @@ class DupTable {
   // Makes the room one more add() needs, so that an add() right after it
   // cannot fail (callers add a string once its record is written).
   void reserveOne();
-  // Makes room for n strings at once (the buckets they need included).
+  // Makes room for n strings at once.
   void reserve(size_t n);
   // Index 0 names no string and is never added.
   void add(uint16_t hash, uint32_t index, uint32_t textSize);
@@ -34,40 +38,40 @@ class DupTable {
   // until it returns false.
   template <class Visit>
   void forEach(uint16_t hash, uint32_t textSize, Visit&& visit) const {
-    const Entry* e = &buckets_[bucket(hash, textSize)];
-    if (e->index == 0) return;
-    while (true) {
-      if (e->hash == hash && e->textSize == textSize && !visit(e->index)) return;
-      if (e->next == kNone) return;
-      e = &nodes_[e->next];
+    const uint32_t key = keyOf(hash, textSize);
+    const size_t home = homeOf(key);
+    const size_t end = runEnd(home);
+    for (size_t s = end; s != home;) {
+      s = (s - 1) & mask_;
+      if (slots_[s].key == key && !visit(slots_[s].index)) return;
     }
   }
 
  private:
-  static constexpr uint32_t kNone = 0xFFFFFFFF;
-  static constexpr unsigned kFirstBits = 16, kMostBits = 22;
-  struct Entry {
-    uint32_t index;  // 0: an empty bucket
-    uint32_t next;   // the next older entry of the bucket, in nodes_
-    uint16_t hash;
-    uint16_t textSize;  // a record's text is at most 65531 bytes
+  static constexpr unsigned kFirstBits = 12;
+  struct Slot {
+    uint32_t index;  // 0: an empty slot
+    uint32_t key;    // the hash in the low 16 bits, the text size above
   };
-  size_t bucket(uint16_t hash, uint32_t textSize) const {
-    const uint32_t key = (uint32_t{hash} | (textSize << 16)) * 0x9E3779B1u;
-    return key >> (32 - bits_);
+  static uint32_t keyOf(uint16_t hash, uint32_t textSize) {
+    return uint32_t{hash} | (textSize << 16);  // a record's text is at most 65531 bytes
   }
-  // A node for an entry that moves behind its bucket's newest.
-  uint32_t takeNode(const Entry& entry);
-  // Makes four times the buckets (at most 2^kMostBits), keeping every chain
-  // newest first.
-  void grow();
+  size_t homeOf(uint32_t key) const { return (key * 0x9E3779B1u) >> (32 - bits_); }
+  // The first empty slot at or after s (there is always one).
+  size_t runEnd(size_t s) const {
+    while (slots_[s].index != 0) s = (s + 1) & mask_;
+    return s;
+  }
+  bool needsRoomFor(size_t n) const { return n * 10 > slots_.size() * 7; }
+  // Makes an array four times larger (more times while n entries would
+  // fill it beyond 7/10) and moves every entry into it, keeping their order.
+  void growFor(size_t n);
+  void place(std::vector<Slot>& slots, size_t mask, unsigned bits, Slot slot) const;
 
   unsigned bits_ = kFirstBits;
-  std::vector<Entry> buckets_;
-  std::vector<Entry> nodes_;
-  uint32_t free_ = kNone;  // chain of released nodes
+  size_t mask_ = 0;
+  std::vector<Slot> slots_;
   size_t live_ = 0;
-  size_t chained_ = 0;  // entries in nodes_
 };
 
 }  // namespace vesk::lang
