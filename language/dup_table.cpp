@@ -4,7 +4,7 @@
 
 namespace vesk::lang {
 
-DupTable::DupTable() : mask_((size_t{1} << kFirstBits) - 1), slots_(size_t{1} << kFirstBits, Slot{0, 0}) {}
+DupTable::DupTable() : mask_((size_t{1} << kFirstBits) - 1), slots_(size_t{1} << kFirstBits, Slot{0, 0, 0}) {}
 
 void DupTable::reserveOne() {
   if (needsRoomFor(live_ + 1)) growFor(live_ + 1);
@@ -20,25 +20,32 @@ void DupTable::place(std::vector<Slot>& slots, size_t mask, unsigned bits, Slot 
   slots[s] = slot;
 }
 
-void DupTable::add(uint16_t hash, uint32_t index, uint32_t textSize) {
+void DupTable::add(uint16_t hash, uint32_t index, uint32_t textSize, uint32_t offset) {
   reserveOne();
   const uint32_t key = keyOf(hash, textSize);
-  slots_[runEnd(homeOf(key))] = Slot{index, key};
+  slots_[runEnd(homeOf(key))] = Slot{index, key, offset};
   ++live_;
 }
 
-void DupTable::remove(uint16_t hash, uint32_t textSize, uint32_t index) {
-  const uint32_t key = keyOf(hash, textSize);
+size_t DupTable::find(uint32_t key, uint32_t index, size_t* end) const {
   const size_t home = homeOf(key);
-  const size_t end = runEnd(home);
-  size_t hole = end;
-  for (size_t s = end; s != home;) {
+  *end = runEnd(home);
+  for (size_t s = *end; s != home;) {
     s = (s - 1) & mask_;
-    if (slots_[s].key == key && slots_[s].index == index) {
-      hole = s;
-      break;
-    }
+    if (slots_[s].key == key && slots_[s].index == index) return s;
   }
+  return *end;
+}
+
+void DupTable::moved(uint16_t hash, uint32_t textSize, uint32_t index, uint32_t offset) {
+  size_t end = 0;
+  const size_t s = find(keyOf(hash, textSize), index, &end);
+  if (s != end) slots_[s].offset = offset;
+}
+
+void DupTable::remove(uint16_t hash, uint32_t textSize, uint32_t index) {
+  size_t end = 0;
+  size_t hole = find(keyOf(hash, textSize), index, &end);
   if (hole == end) return;
   // Entries behind the hole that may sit in it (their home does not lie in
   // (hole, their slot]) move back into it, one after the other, so every
@@ -50,7 +57,7 @@ void DupTable::remove(uint16_t hash, uint32_t textSize, uint32_t index) {
     slots_[hole] = slots_[s];
     hole = s;
   }
-  slots_[hole] = Slot{0, 0};
+  slots_[hole] = Slot{0, 0, 0};
   --live_;
 }
 
@@ -62,7 +69,7 @@ void DupTable::growFor(size_t n) {
     bits += 2;
   } while (n * 10 > (size_t{1} << bits) * 7);
   if (bits > 32) throw std::bad_alloc();
-  std::vector<Slot> slots(size_t{1} << bits, Slot{0, 0});
+  std::vector<Slot> slots(size_t{1} << bits, Slot{0, 0, 0});
   const size_t mask = slots.size() - 1;
   // From an empty slot onwards, each run of full slots is met from its
   // front: entries of one hash and size keep their order.
