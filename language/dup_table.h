@@ -7,15 +7,21 @@
 // offset) are fetched side by side instead of one after the other. Records
 // that the data-block slide moves are reported with moved().
 //
-// A search for a text not yet stored touches one or two cache lines of the
-// array and nothing else. The array is at most 7/10 full and grows four
-// times over.
+// Most searches are for texts not stored yet. A filter of 4 bits per slot
+// (two bits set per entry, both in one 64-bit word) answers most of them
+// without touching the array, which is larger than the processor's caches
+// for a large file: the filter is a sixteenth of its size. The last
+// kPending entries added wait in a small list and go into the array
+// together, their slots fetched ahead, so that an add does not wait for
+// memory either. The array is at most 7/10 full and grows four times over.
 //
 // Order: an entry is placed in the first empty slot from its home, so the
 // entries of one hash and size lie between that home and the next empty
 // slot, oldest first; removal moves the entries behind a hole back without
 // changing their order, and growth reinserts every run of slots front to
-// back. A search walks that range backwards and so answers newest first.
+// back. Entries still waiting are newer than all in the array. A search
+// looks at the waiting ones newest first, then walks the array's range
+// backwards, and so answers newest first.
 #pragma once
 
 #include <cstddef>
@@ -43,6 +49,10 @@ class DupTable {
   template <class Visit>
   void forEachEntry(uint16_t hash, uint32_t textSize, Visit&& visit) const {
     const uint32_t key = keyOf(hash, textSize);
+    if (!mayHold(key)) return;
+    for (size_t i = pendingCount_; i-- > 0;) {
+      if (pending_[i].key == key && !visit(pending_[i].index, pending_[i].offset)) return;
+    }
     const size_t home = homeOf(key);
     const size_t end = runEnd(home);
     for (size_t s = end; s != home;) {
@@ -58,6 +68,7 @@ class DupTable {
 
  private:
   static constexpr unsigned kFirstBits = 12;
+  static constexpr size_t kPending = 32;
   struct Slot {
     uint32_t index;  // 0: an empty slot
     uint32_t key;    // the hash in the low 16 bits, the text size above
@@ -73,6 +84,21 @@ class DupTable {
     return s;
   }
   bool needsRoomFor(size_t n) const { return n * 10 > slots_.size() * 7; }
+  // The filter word of a key and its two bits; filter words number a
+  // sixteenth of the slots.
+  static uint64_t filterMix(uint32_t key) { return uint64_t{key} * 0xD6E8FEB86659FD93ull; }
+  static uint64_t filterBits(uint64_t mix) { return (uint64_t{1} << (mix >> 58)) | (uint64_t{1} << ((mix >> 52) & 63)); }
+  static size_t filterWord(uint64_t mix, size_t words) { return static_cast<size_t>(mix >> 20) & (words - 1); }
+  bool mayHold(uint32_t key) const {
+    const uint64_t mix = filterMix(key), bits = filterBits(mix);
+    return (filter_[filterWord(mix, filter_.size())] & bits) == bits;
+  }
+  static void mark(std::vector<uint64_t>& filter, uint32_t key) {
+    const uint64_t mix = filterMix(key);
+    filter[filterWord(mix, filter.size())] |= filterBits(mix);
+  }
+  // Puts the waiting entries into the array, oldest first (it has room).
+  void flushPending();
   // Makes an array four times larger (more times while n entries would
   // fill it beyond 7/10) and moves every entry into it, keeping their order.
   void growFor(size_t n);
@@ -80,11 +106,15 @@ class DupTable {
   // The slot of the newest entry of this index and key, or the end of the
   // key's run when there is none; *end is set to that end.
   size_t find(uint32_t key, uint32_t index, size_t* end) const;
+  size_t findPending(uint32_t key, uint32_t index) const;
 
   unsigned bits_ = kFirstBits;
   size_t mask_ = 0;
   std::vector<Slot> slots_;
-  size_t live_ = 0;
+  std::vector<uint64_t> filter_;
+  Slot pending_[kPending] = {};
+  size_t pendingCount_ = 0;
+  size_t live_ = 0;  // entries in the array and waiting
 };
 
 }  // namespace vesk::lang
