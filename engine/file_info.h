@@ -46,6 +46,11 @@ class KindPart {
   virtual std::vector<IndexArray*> arrays() = 0;
   // What looks at the data block during an edit's CRC check, if anything.
   virtual DataBlockObserver* editObserver() { return nullptr; }
+  // The data-block slide moved the record of entry `number` of array
+  // `array` (a position in arrays()) to `offset`; `record` holds its `size`
+  // bytes. For kinds that keep record offsets of their own.
+  virtual void recordMoved(uint32_t /*array*/, uint32_t /*number*/, uint32_t /*offset*/, const uint8_t* /*record*/,
+                           size_t /*size*/) {}
 
   // Set for a new file until the kind's file information was set.
   bool kindInfoPending = false;

@@ -197,7 +197,10 @@ ResultCode slideOneStep(FileInfo& info, const std::vector<IndexArray*>& arrays) 
     VESK_TRY(io::write(info, record, size));
     const uint32_t newOffset = static_cast<uint32_t>(end);
     info.dataOffset = oldOffset + keyWidth + bodyLength;
-    for (size_t k = w.next; k < groupEnd; ++k) arrays[w.items[k].array]->entries[w.items[k].number] = newOffset;
+    for (size_t k = w.next; k < groupEnd; ++k) {
+      arrays[w.items[k].array]->entries[w.items[k].number] = newOffset;
+      info.kind->recordMoved(w.items[k].array, w.items[k].number, newOffset, record, size);
+    }
     w.next = groupEnd;
   }
   info.headerDirty = true;

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/coding.h"
 #include "engine/container.h"
 #include "engine/record_io.h"
 #include "language/lang_part.h"
@@ -42,7 +43,7 @@ ResultCode buildDupTable(FileInfo& info) {
     uint32_t key = 0, size = 0;
     uint16_t hash = 0;
     VESK_TRY(readStringHead(info, offset, &key, &hash, &size));
-    table->add(hash, i, size);
+    table->add(hash, i, size, offset);
     return VeskOk;
   };
   for (uint32_t i = 1; i <= count; ++i) {
@@ -63,12 +64,19 @@ void reserveStoreNote(LangPart& p) {
   }
 }
 
-void noteStored(LangPart& p, uint16_t hash, uint32_t index, uint32_t textSize) {
+void noteStored(LangPart& p, uint16_t hash, uint32_t index, uint32_t textSize, uint32_t offset) {
   if (p.dups) {
-    p.dups->add(hash, index, textSize);
+    p.dups->add(hash, index, textSize, offset);
   } else {
     p.storedSinceOpen.push_back(index);
   }
+}
+
+void LangPart::recordMoved(uint32_t array, uint32_t number, uint32_t offset, const uint8_t* record, size_t size) {
+  if (!dups || array != 0 || size < kRecordHeadSize) return;
+  const uint32_t body = getU16(record + 3);
+  if (body < 4) return;  // never listed: its head was refused when the table was made
+  dups->moved(getU16(record + 5), body - 3u, number, offset);
 }
 
 }  // namespace vesk::lang

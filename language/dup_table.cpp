@@ -1,112 +1,127 @@
 #include "language/dup_table.h"
 
+#include <new>
+
 namespace vesk::lang {
 
-DupTable::DupTable() : buckets_(size_t{1} << kFirstBits, Entry{0, kNone, 0, 0}) {}
+DupTable::DupTable()
+    : mask_((size_t{1} << kFirstBits) - 1),
+      slots_(size_t{1} << kFirstBits, Slot{0, 0, 0}),
+      filter_(slots_.size() / 16, 0) {}
 
 void DupTable::reserveOne() {
-  if (live_ >= buckets_.size() && bits_ < kMostBits) grow();
-  if (free_ == kNone && nodes_.size() == nodes_.capacity()) nodes_.reserve(2 * nodes_.size() + 64);
+  if (needsRoomFor(live_ + 1)) growFor(live_ + 1);
 }
 
 void DupTable::reserve(size_t n) {
-  while (buckets_.size() < n && bits_ < kMostBits) grow();
-  nodes_.reserve(n);
+  if (needsRoomFor(n)) growFor(n);
 }
 
-uint32_t DupTable::takeNode(const Entry& entry) {
-  uint32_t n;
-  if (free_ != kNone) {
-    n = free_;
-    free_ = nodes_[n].next;
-    nodes_[n] = entry;
-  } else {
-    n = static_cast<uint32_t>(nodes_.size());
-    nodes_.push_back(entry);
-  }
-  ++chained_;
-  return n;
+void DupTable::place(std::vector<Slot>& slots, size_t mask, unsigned bits, Slot slot) const {
+  size_t s = (slot.key * 0x9E3779B1u) >> (32 - bits);
+  while (slots[s].index != 0) s = (s + 1) & mask;
+  slots[s] = slot;
 }
 
-void DupTable::add(uint16_t hash, uint32_t index, uint32_t textSize) {
+void DupTable::flushPending() {
+  for (size_t i = 0; i < pendingCount_; ++i) __builtin_prefetch(&slots_[homeOf(pending_[i].key)], 1);
+  for (size_t i = 0; i < pendingCount_; ++i) slots_[runEnd(homeOf(pending_[i].key))] = pending_[i];
+  pendingCount_ = 0;
+}
+
+void DupTable::add(uint16_t hash, uint32_t index, uint32_t textSize, uint32_t offset) {
   reserveOne();
-  Entry& head = buckets_[bucket(hash, textSize)];
-  const uint32_t older = head.index == 0 ? kNone : takeNode(head);
-  head = Entry{index, older, hash, static_cast<uint16_t>(textSize)};
+  const uint32_t key = keyOf(hash, textSize);
+  if (pendingCount_ == kPending) flushPending();
+  pending_[pendingCount_++] = Slot{index, key, offset};
+  mark(filter_, key);
   ++live_;
 }
 
-void DupTable::remove(uint16_t hash, uint32_t textSize, uint32_t index) {
-  Entry& head = buckets_[bucket(hash, textSize)];
-  if (head.index == 0) return;
-  auto matches = [&](const Entry& e) { return e.index == index && e.hash == hash && e.textSize == textSize; };
-  auto release = [&](uint32_t n) {
-    nodes_[n].next = free_;
-    free_ = n;
-    --chained_;
-    --live_;
-  };
-  if (matches(head)) {
-    // The next older entry takes the bucket's place.
-    const uint32_t n = head.next;
-    if (n == kNone) {
-      head = Entry{0, kNone, 0, 0};
-      --live_;
-    } else {
-      head = nodes_[n];
-      release(n);
-    }
-    return;
+size_t DupTable::find(uint32_t key, uint32_t index, size_t* end) const {
+  const size_t home = homeOf(key);
+  *end = runEnd(home);
+  for (size_t s = *end; s != home;) {
+    s = (s - 1) & mask_;
+    if (slots_[s].key == key && slots_[s].index == index) return s;
   }
-  for (uint32_t* link = &head.next; *link != kNone; link = &nodes_[*link].next) {
-    const uint32_t n = *link;
-    if (matches(nodes_[n])) {
-      *link = nodes_[n].next;
-      release(n);
-      return;
-    }
-  }
+  return *end;
 }
 
-void DupTable::grow() {
-  // Everything is allocated before anything changes: the new buckets, and
-  // room for as many nodes as are in use now (a chain split over several
-  // buckets needs no more nodes than it had), so a table that cannot grow
-  // stays as it was. The buckets grow four times over, so that a large
-  // table relinks its entries fewer times on the way.
-  const unsigned bits = bits_ + 2 <= kMostBits ? bits_ + 2 : kMostBits;
-  std::vector<Entry> buckets(size_t{1} << bits, Entry{0, kNone, 0, 0});
-  std::vector<Entry> nodes;
-  nodes.reserve(chained_ + 64);
-  std::vector<uint32_t> tails(buckets.size(), kNone);  // the last node of each new chain
-  bits_ = bits;
-  // Each old chain splits over the new buckets; appending its entries in
-  // chain order keeps every chain newest first.
-  auto append = [&](const Entry& e) {
-    const size_t b = bucket(e.hash, e.textSize);
-    const Entry moved{e.index, kNone, e.hash, e.textSize};
-    if (buckets[b].index == 0) {
-      buckets[b] = moved;
-      return;
-    }
-    const uint32_t n = static_cast<uint32_t>(nodes.size());
-    nodes.push_back(moved);
-    if (tails[b] == kNone) {
-      buckets[b].next = n;
-    } else {
-      nodes[tails[b]].next = n;
-    }
-    tails[b] = n;
-  };
-  for (const Entry& head : buckets_) {
-    if (head.index == 0) continue;
-    append(head);
-    for (uint32_t n = head.next; n != kNone; n = nodes_[n].next) append(nodes_[n]);
+// The newest waiting entry of this key and index, or kPending.
+size_t DupTable::findPending(uint32_t key, uint32_t index) const {
+  for (size_t i = pendingCount_; i-- > 0;) {
+    if (pending_[i].key == key && pending_[i].index == index) return i;
   }
-  buckets_.swap(buckets);
-  nodes_.swap(nodes);
-  chained_ = nodes_.size();
-  free_ = kNone;
+  return kPending;
+}
+
+void DupTable::moved(uint16_t hash, uint32_t textSize, uint32_t index, uint32_t offset) {
+  const uint32_t key = keyOf(hash, textSize);
+  const size_t i = findPending(key, index);
+  if (i != kPending) {
+    pending_[i].offset = offset;
+    return;
+  }
+  size_t end = 0;
+  const size_t s = find(key, index, &end);
+  if (s != end) slots_[s].offset = offset;
+}
+
+void DupTable::remove(uint16_t hash, uint32_t textSize, uint32_t index) {
+  // The filter keeps the entry's bits: they only make a search look.
+  const uint32_t key = keyOf(hash, textSize);
+  const size_t i = findPending(key, index);
+  if (i != kPending) {
+    for (size_t k = i + 1; k < pendingCount_; ++k) pending_[k - 1] = pending_[k];
+    --pendingCount_;
+    --live_;
+    return;
+  }
+  size_t end = 0;
+  size_t hole = find(key, index, &end);
+  if (hole == end) return;
+  // Entries behind the hole that may sit in it (their home does not lie in
+  // (hole, their slot]) move back into it, one after the other, so every
+  // entry stays reachable from its home and the order of the others holds.
+  for (size_t s = (hole + 1) & mask_; slots_[s].index != 0; s = (s + 1) & mask_) {
+    const size_t h = homeOf(slots_[s].key);
+    const bool stays = hole <= s ? (hole < h && h <= s) : (hole < h || h <= s);
+    if (stays) continue;
+    slots_[hole] = slots_[s];
+    hole = s;
+  }
+  slots_[hole] = Slot{0, 0, 0};
+  --live_;
+}
+
+void DupTable::growFor(size_t n) {
+  // The new array and filter are allocated before anything changes: a
+  // table that cannot grow stays as it was.
+  unsigned bits = bits_;
+  do {
+    bits += 2;
+  } while (n * 10 > (size_t{1} << bits) * 7);
+  if (bits > 32) throw std::bad_alloc();
+  std::vector<Slot> slots(size_t{1} << bits, Slot{0, 0, 0});
+  std::vector<uint64_t> filter(slots.size() / 16, 0);
+  const size_t mask = slots.size() - 1;
+  // From an empty slot onwards, each run of full slots is met from its
+  // front: entries of one hash and size keep their order. Waiting entries
+  // stay waiting; the filter is made anew, without the bits of removed ones.
+  size_t start = 0;
+  while (slots_[start].index != 0) ++start;
+  for (size_t k = 1; k <= slots_.size(); ++k) {
+    const Slot& s = slots_[(start + k) & mask_];
+    if (s.index == 0) continue;
+    place(slots, mask, bits, s);
+    mark(filter, s.key);
+  }
+  for (size_t i = 0; i < pendingCount_; ++i) mark(filter, pending_[i].key);
+  slots_.swap(slots);
+  filter_.swap(filter);
+  bits_ = bits;
+  mask_ = mask;
 }
 
 }  // namespace vesk::lang

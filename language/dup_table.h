@@ -1,15 +1,27 @@
-// The duplicate table of an editing handle: chains of strings addressed by
-// the 16-bit hash and the size of a text, each listing the strings of its
-// bucket newest first. Entries name strings by index, not by record offset,
-// so they stay true when a growing index moves records to the end of the
-// data block; each also keeps the hash and the text size, so a search reads
-// only records that can be equal. The buckets grow when there are more
-// strings than buckets, so a search looks at about one entry whatever the
-// number of strings.
+// The duplicate table of an editing handle: the strings of the handle by
+// the 16-bit hash and the size of their text, in one open-addressing array
+// of 12-byte slots (linear probing, no tombstones). Each entry names its
+// string by index and keeps the hash, the text size and the offset of the
+// record: a search reads only records that can be equal, and for one that
+// can, the record and the string's index entry (which must still name that
+// offset) are fetched side by side instead of one after the other. Records
+// that the data-block slide moves are reported with moved().
 //
-// The newest entry of a bucket sits in the bucket itself and only older ones
-// in the chain behind it: a search for a text not yet stored, and most
-// searches that find one, touch a single place in memory.
+// Most searches are for texts not stored yet. A filter of 4 bits per slot
+// (two bits set per entry, both in one 64-bit word) answers most of them
+// without touching the array, which is larger than the processor's caches
+// for a large file: the filter is a sixteenth of its size. The last
+// kPending entries added wait in a small list and go into the array
+// together, their slots fetched ahead, so that an add does not wait for
+// memory either. The array is at most 7/10 full and grows four times over.
+//
+// Order: an entry is placed in the first empty slot from its home, so the
+// entries of one hash and size lie between that home and the next empty
+// slot, oldest first; removal moves the entries behind a hole back without
+// changing their order, and growth reinserts every run of slots front to
+// back. Entries still waiting are newer than all in the array. A search
+// looks at the waiting ones newest first, then walks the array's range
+// backwards, and so answers newest first.
 #pragma once
 
 #include <cstddef>
@@ -24,50 +36,85 @@ class DupTable {
   // Makes the room one more add() needs, so that an add() right after it
   // cannot fail (callers add a string once its record is written).
   void reserveOne();
-  // Makes room for n strings at once (the buckets they need included).
+  // Makes room for n strings at once.
   void reserve(size_t n);
   // Index 0 names no string and is never added.
-  void add(uint16_t hash, uint32_t index, uint32_t textSize);
+  void add(uint16_t hash, uint32_t index, uint32_t textSize, uint32_t offset = 0);
   // Takes out the newest entry of this index with this hash and size.
   void remove(uint16_t hash, uint32_t textSize, uint32_t index);
-  // Calls visit(index) for each string of this hash and size, newest first,
-  // until it returns false.
+  // The record of that entry now lies at `offset`.
+  void moved(uint16_t hash, uint32_t textSize, uint32_t index, uint32_t offset);
+  // Calls visit(index, offset) for each string of this hash and size,
+  // newest first, until it returns false.
+  template <class Visit>
+  void forEachEntry(uint16_t hash, uint32_t textSize, Visit&& visit) const {
+    const uint32_t key = keyOf(hash, textSize);
+    if (!mayHold(key)) return;
+    for (size_t i = pendingCount_; i-- > 0;) {
+      if (pending_[i].key == key && !visit(pending_[i].index, pending_[i].offset)) return;
+    }
+    const size_t home = homeOf(key);
+    const size_t end = runEnd(home);
+    for (size_t s = end; s != home;) {
+      s = (s - 1) & mask_;
+      if (slots_[s].key == key && !visit(slots_[s].index, slots_[s].offset)) return;
+    }
+  }
+  // The same with the index alone.
   template <class Visit>
   void forEach(uint16_t hash, uint32_t textSize, Visit&& visit) const {
-    const Entry* e = &buckets_[bucket(hash, textSize)];
-    if (e->index == 0) return;
-    while (true) {
-      if (e->hash == hash && e->textSize == textSize && !visit(e->index)) return;
-      if (e->next == kNone) return;
-      e = &nodes_[e->next];
-    }
+    forEachEntry(hash, textSize, [&](uint32_t index, uint32_t) { return visit(index); });
   }
 
  private:
-  static constexpr uint32_t kNone = 0xFFFFFFFF;
-  static constexpr unsigned kFirstBits = 16, kMostBits = 22;
-  struct Entry {
-    uint32_t index;  // 0: an empty bucket
-    uint32_t next;   // the next older entry of the bucket, in nodes_
-    uint16_t hash;
-    uint16_t textSize;  // a record's text is at most 65531 bytes
+  static constexpr unsigned kFirstBits = 12;
+  static constexpr size_t kPending = 32;
+  struct Slot {
+    uint32_t index;  // 0: an empty slot
+    uint32_t key;    // the hash in the low 16 bits, the text size above
+    uint32_t offset;
   };
-  size_t bucket(uint16_t hash, uint32_t textSize) const {
-    const uint32_t key = (uint32_t{hash} | (textSize << 16)) * 0x9E3779B1u;
-    return key >> (32 - bits_);
+  static uint32_t keyOf(uint16_t hash, uint32_t textSize) {
+    return uint32_t{hash} | (textSize << 16);  // a record's text is at most 65531 bytes
   }
-  // A node for an entry that moves behind its bucket's newest.
-  uint32_t takeNode(const Entry& entry);
-  // Makes four times the buckets (at most 2^kMostBits), keeping every chain
-  // newest first.
-  void grow();
+  size_t homeOf(uint32_t key) const { return (key * 0x9E3779B1u) >> (32 - bits_); }
+  // The first empty slot at or after s (there is always one).
+  size_t runEnd(size_t s) const {
+    while (slots_[s].index != 0) s = (s + 1) & mask_;
+    return s;
+  }
+  bool needsRoomFor(size_t n) const { return n * 10 > slots_.size() * 7; }
+  // The filter word of a key and its two bits; filter words number a
+  // sixteenth of the slots.
+  static uint64_t filterMix(uint32_t key) { return uint64_t{key} * 0xD6E8FEB86659FD93ull; }
+  static uint64_t filterBits(uint64_t mix) { return (uint64_t{1} << (mix >> 58)) | (uint64_t{1} << ((mix >> 52) & 63)); }
+  static size_t filterWord(uint64_t mix, size_t words) { return static_cast<size_t>(mix >> 20) & (words - 1); }
+  bool mayHold(uint32_t key) const {
+    const uint64_t mix = filterMix(key), bits = filterBits(mix);
+    return (filter_[filterWord(mix, filter_.size())] & bits) == bits;
+  }
+  static void mark(std::vector<uint64_t>& filter, uint32_t key) {
+    const uint64_t mix = filterMix(key);
+    filter[filterWord(mix, filter.size())] |= filterBits(mix);
+  }
+  // Puts the waiting entries into the array, oldest first (it has room).
+  void flushPending();
+  // Makes an array four times larger (more times while n entries would
+  // fill it beyond 7/10) and moves every entry into it, keeping their order.
+  void growFor(size_t n);
+  void place(std::vector<Slot>& slots, size_t mask, unsigned bits, Slot slot) const;
+  // The slot of the newest entry of this index and key, or the end of the
+  // key's run when there is none; *end is set to that end.
+  size_t find(uint32_t key, uint32_t index, size_t* end) const;
+  size_t findPending(uint32_t key, uint32_t index) const;
 
   unsigned bits_ = kFirstBits;
-  std::vector<Entry> buckets_;
-  std::vector<Entry> nodes_;
-  uint32_t free_ = kNone;  // chain of released nodes
-  size_t live_ = 0;
-  size_t chained_ = 0;  // entries in nodes_
+  size_t mask_ = 0;
+  std::vector<Slot> slots_;
+  std::vector<uint64_t> filter_;
+  Slot pending_[kPending] = {};
+  size_t pendingCount_ = 0;
+  size_t live_ = 0;  // entries in the array and waiting
 };
 
 }  // namespace vesk::lang

@@ -44,6 +44,8 @@ struct LangPart final : KindPart {
 
   std::vector<IndexArray*> arrays() override { return {&index}; }
   DataBlockObserver* editObserver() override { return &heads; }
+  // The duplicate table follows the records the slide moves.
+  void recordMoved(uint32_t array, uint32_t number, uint32_t offset, const uint8_t* record, size_t size) override;
 };
 
 inline LangPart& part(FileInfo& info) { return info.part<LangPart>(); }
@@ -69,6 +71,6 @@ ResultCode buildDupTable(FileInfo& info);
 // Room for noting one more stored string, made before its record is
 // written, and the note once it is: nothing can fail after the write.
 void reserveStoreNote(LangPart& p);
-void noteStored(LangPart& p, uint16_t hash, uint32_t index, uint32_t textSize);
+void noteStored(LangPart& p, uint16_t hash, uint32_t index, uint32_t textSize, uint32_t offset);
 
 }  // namespace vesk::lang

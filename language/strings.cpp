@@ -32,10 +32,12 @@ ResultCode findDuplicate(FileInfo& info, const char* text, uint32_t size, uint16
   // Filled only for a string of the same hash and size; most fit the stack.
   uint8_t small[512];
   std::vector<uint8_t> large;
-  p.dups->forEach(hash, size, [&](uint32_t index) {
-    const uint32_t offset = index <= p.index.count ? p.index[index] : 0;
-    if (offset == 0 || !recordInsideDataBlock(info, offset, size + 3)) {
-      rc = VeskErrInternal;  // the table names a string the index does not hold
+  p.dups->forEachEntry(hash, size, [&](uint32_t index, uint32_t offset) {
+    // The index entry is fetched beside the record and checked once both
+    // are here: the table must name a string the index holds.
+    const uint32_t current = index <= p.index.count ? p.index[index] : 0;
+    if (!recordInsideDataBlock(info, offset, size + 3)) {
+      rc = VeskErrInternal;
       return false;
     }
     // The whole record in one read: key, body length, hash, encoding, text.
@@ -47,6 +49,7 @@ ResultCode findDuplicate(FileInfo& info, const char* text, uint32_t size, uint16
     }
     ResultCode r = io::seek(info, offset);
     if (r == VeskOk) r = io::read(info, record, total);
+    if (current != offset) r = VeskErrInternal;
     if (r != VeskOk) {
       rc = r;
       return false;
@@ -164,7 +167,7 @@ extern "C" ResultCode VESKAPI VeskSetASCIIResource(FileInfo* pInfo, uint32_t sha
       lang::reserveStoreNote(p);  // nothing may fail once the record is written
       VESK_TRY(writeStringRecord(info, offset, index, string, size, hash));
       if (replaces && p.dups) p.dups->remove(oldHash, oldSize, index);
-      lang::noteStored(p, hash, index, size);
+      lang::noteStored(p, hash, index, size, offset);
       p.index[index] = offset;
       if (fillsEmpty) --p.emptyCount;
       if (index > p.index.count) p.index.count = index;
