@@ -73,6 +73,18 @@ class Stream {
       return nullptr;
     return buffer_.data() + (offset - winStart_);
   }
+  // The n bytes at `offset` where the stream already holds them all in one
+  // piece, the window or one block copy (as read() would take them there);
+  // else null. Nothing is read, made or moved: a caller may use it to fetch
+  // bytes ahead, or to look at a record without copying it out.
+  const uint8_t* heldBytes(uint64_t offset, size_t n) const {
+    if (const uint8_t* w = windowBytes(offset, n)) return w;
+    if (error_ != VeskOk || n == 0 || cachedBlocks_ == 0 || offset + n > length_) return nullptr;
+    const uint64_t number = offset / kBlockSize;
+    const size_t at = static_cast<size_t>(offset % kBlockSize);
+    if (number >= blocks_.size() || !blocks_[number] || at + n > kBlockSize) return nullptr;
+    return blocks_[number].get() + at;
+  }
   // Reads [offset, offset + count) straight from the file into the
   // stream's own buffer, a buffer's worth at a time, and hands each piece
   // to take(bytes, n); the window is given up, nothing is allocated. For
@@ -99,6 +111,19 @@ class Stream {
     placeInWindow(static_cast<const uint8_t*>(buffer), n);
     noteWrite(static_cast<const uint8_t*>(buffer), n);
     return n;
+  }
+  // Room in the window for n bytes at the position, for a caller that puts
+  // a record together in place instead of in a buffer of its own; null
+  // where write() would not place them in the window. The bytes count as
+  // written once commitRoom(n) is called, with nothing else done between.
+  uint8_t* writeRoom(size_t n) {
+    if (error_ != VeskOk || !writable_ || n == 0 || !fitsWindow(n)) return nullptr;
+    return roomInWindow();
+  }
+  void commitRoom(size_t n) {
+    const size_t offset = static_cast<size_t>(position_ - winStart_);
+    markPlaced(offset, n);
+    noteWrite(buffer_.data() + offset, n);
   }
   // Writes the dirty range back.
   bool flush();
@@ -163,9 +188,18 @@ class Stream {
   }
   // Puts n bytes at the position into the window (which fits them).
   void placeInWindow(const uint8_t* in, size_t n) {
+    std::memcpy(roomInWindow(), in, n);
+    markPlaced(static_cast<size_t>(position_ - winStart_), n);
+  }
+  // Where bytes at the position go in the window (which fits them); the
+  // bytes between the window's end and there become zeros.
+  uint8_t* roomInWindow() {
     const size_t offset = static_cast<size_t>(position_ - winStart_);
     if (offset > winLen_) std::memset(buffer_.data() + winLen_, 0, offset - winLen_);
-    std::memcpy(buffer_.data() + offset, in, n);
+    return buffer_.data() + offset;
+  }
+  // The window's dirty range and length once n bytes were put at `offset`.
+  void markPlaced(size_t offset, size_t n) {
     if (dirtyHi_ <= dirtyLo_) {
       dirtyLo_ = offset;
       dirtyHi_ = offset + n;

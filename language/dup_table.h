@@ -49,11 +49,14 @@ class DupTable {
   template <class Visit>
   void forEachEntry(uint16_t hash, uint32_t textSize, Visit&& visit) const {
     const uint32_t key = keyOf(hash, textSize);
+    // The home slot is fetched while the filter answers: for a text that
+    // is stored, both are waited for once instead of one after the other.
+    const size_t home = homeOf(key);
+    __builtin_prefetch(&slots_[home]);
     if (!mayHold(key)) return;
     for (size_t i = pendingCount_; i-- > 0;) {
       if (pending_[i].key == key && !visit(pending_[i].index, pending_[i].offset)) return;
     }
-    const size_t home = homeOf(key);
     const size_t end = runEnd(home);
     for (size_t s = end; s != home;) {
       s = (s - 1) & mask_;

@@ -33,22 +33,30 @@ ResultCode findDuplicate(FileInfo& info, const char* text, uint32_t size, uint16
   uint8_t small[512];
   std::vector<uint8_t> large;
   p.dups->forEachEntry(hash, size, [&](uint32_t index, uint32_t offset) {
-    // The index entry is fetched beside the record and checked once both
-    // are here: the table must name a string the index holds.
+    // The record and the index entry are fetched side by side (both are
+    // usually far from the caches); the entry is checked once both are
+    // here: the table must name a string the index holds.
+    const size_t total = lang::kRecordHeadSize + size;
+    const uint8_t* held = info.stream->heldBytes(offset, total);
+    if (held != nullptr) {
+      __builtin_prefetch(held);
+      __builtin_prefetch(held + total - 1);
+    }
     const uint32_t current = index <= p.index.count ? p.index[index] : 0;
     if (!recordInsideDataBlock(info, offset, size + 3)) {
       rc = VeskErrInternal;
       return false;
     }
-    // The whole record in one read: key, body length, hash, encoding, text.
-    const size_t total = lang::kRecordHeadSize + size;
-    uint8_t* record = small;
-    if (total > sizeof small) {
-      large.resize(total);
-      record = large.data();
+    // The whole record at once: key, body length, hash, encoding, text;
+    // looked at where the stream holds it, else read.
+    const uint8_t* record = held;
+    ResultCode r = io::seek(info, record != nullptr ? offset + total : offset);
+    if (r == VeskOk && record == nullptr) {
+      if (total > sizeof small) large.resize(total);
+      uint8_t* into = total > sizeof small ? large.data() : small;
+      r = io::read(info, into, total);
+      record = into;
     }
-    ResultCode r = io::seek(info, offset);
-    if (r == VeskOk) r = io::read(info, record, total);
     if (current != offset) r = VeskErrInternal;
     if (r != VeskOk) {
       rc = r;
@@ -64,25 +72,38 @@ ResultCode findDuplicate(FileInfo& info, const char* text, uint32_t size, uint16
   return rc;
 }
 
-// Writes a whole string record at `offset` in one transfer.
-ResultCode writeStringRecord(FileInfo& info, uint32_t offset, uint32_t index, const char* text, uint32_t size,
-                             uint16_t hash) {
-  // Most strings are short: their records are put together on the stack.
-  uint8_t small[512];
-  std::vector<uint8_t> large;
-  const size_t total = lang::kRecordHeadSize + size;
-  uint8_t* record = small;
-  if (total > sizeof small) {
-    large.resize(total);
-    record = large.data();
-  }
+// The head of a string record: key, body length, hash and encoding (0:
+// 8-bit text).
+void putStringHead(uint8_t* record, uint32_t index, uint32_t size, uint16_t hash) {
   putU24(record, index);
   putU16(record + 3, size + 3);
   putU16(record + 5, hash);
-  record[7] = 0;  // 8-bit text
-  std::memcpy(record + lang::kRecordHeadSize, text, size);
+  record[7] = 0;
+}
+
+// Writes a whole string record at `offset` in one transfer: put together
+// in the stream's window where it fits there, else in a buffer first.
+ResultCode writeStringRecord(FileInfo& info, uint32_t offset, uint32_t index, const char* text, uint32_t size,
+                             uint16_t hash) {
+  const size_t total = lang::kRecordHeadSize + size;
   VESK_TRY(io::seek(info, offset));
-  VESK_TRY(io::write(info, record, total));
+  if (uint8_t* room = info.stream->writeRoom(total)) {
+    putStringHead(room, index, size, hash);
+    std::memcpy(room + lang::kRecordHeadSize, text, size);
+    info.stream->commitRoom(total);
+  } else {
+    // Most strings are short: their records are put together on the stack.
+    uint8_t small[512];
+    std::vector<uint8_t> large;
+    uint8_t* record = small;
+    if (total > sizeof small) {
+      large.resize(total);
+      record = large.data();
+    }
+    putStringHead(record, index, size, hash);
+    std::memcpy(record + lang::kRecordHeadSize, text, size);
+    VESK_TRY(io::write(info, record, total));
+  }
   return noteRecordWritten(info, static_cast<uint64_t>(offset) + total);
 }
 
