@@ -1,6 +1,7 @@
 // The engine's positioned primitives and index operations, on a bare handle.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "engine/index.h"
 #include "engine/record_bytes.h"
 #include "engine/record_io.h"
+#include "engine/stream.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -186,6 +188,59 @@ TEST(Primitives, RecordBytesRoundTripAndStickyFailure) {
   EXPECT_FALSE(short3.ok());
   vesk::RecordCursor pastEnd(bytes.data(), 3, 4);
   EXPECT_FALSE(pastEnd.ok());
+}
+
+// heldBytes() shows exactly what read() would copy, from the window or a
+// block copy, and nothing it would have to fetch; bytes put together in
+// writeRoom() count as written, block copies included.
+TEST(Primitives, HeldBytesAndWriteRoomAgreeWithReadAndWrite) {
+  vesk::test::TempDir dir;
+  vesk::platform::OpenError why;
+  auto s = vesk::Stream::open(dir.file("held"), vesk::platform::OpenMode::Create, &why);
+  ASSERT_TRUE(s);
+  std::vector<uint8_t> bytes(3 * vesk::Stream::kBlockSize);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7 + i / 251);
+  ASSERT_EQ(s->write(bytes.data(), bytes.size()), bytes.size());
+  EXPECT_EQ(s->heldBytes(100, 8), nullptr);  // not read since: neither window nor copy holds it
+
+  uint8_t got[64];
+  ASSERT_EQ(s->seek(100), VeskOk);
+  ASSERT_EQ(s->read(got, sizeof got), sizeof got);  // makes the copy of block 0
+  const uint8_t* held = s->heldBytes(90, 64);
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(std::memcmp(held, bytes.data() + 90, 64), 0);
+  const size_t edge = vesk::Stream::kBlockSize - 4;
+  EXPECT_EQ(s->heldBytes(edge, 8), nullptr);  // runs into block 1, which has no copy
+
+  // A record put together in the window at the end, then one in place
+  // over block 0: the copy follows, and a read answers the same.
+  ASSERT_EQ(s->seek(bytes.size()), VeskOk);
+  ASSERT_EQ(s->write("ta", 2), 2u);  // the window moves to the end
+  uint8_t* room = s->writeRoom(3);
+  ASSERT_NE(room, nullptr);
+  std::memcpy(room, "il!", 3);
+  s->commitRoom(3);
+  EXPECT_EQ(s->length(), bytes.size() + 5);
+  EXPECT_EQ(s->tell(), bytes.size() + 5);
+  const uint8_t* tail = s->heldBytes(bytes.size(), 5);
+  ASSERT_NE(tail, nullptr);
+  EXPECT_EQ(std::memcmp(tail, "tail!", 5), 0);
+  ASSERT_EQ(s->seek(96), VeskOk);
+  ASSERT_EQ(s->write("mid", 3), 3u);
+  held = s->heldBytes(96, 3);
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(std::memcmp(held, "mid", 3), 0);
+  EXPECT_EQ(s->heldBytes(bytes.size() + 3, 8), nullptr);  // beyond the file's end
+
+  ASSERT_TRUE(s->close(0));
+  std::FILE* f = std::fopen(dir.file("held").c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  std::vector<uint8_t> file(bytes.size() + 6);
+  EXPECT_EQ(std::fread(file.data(), 1, file.size(), f), file.size());
+  std::fclose(f);
+  std::memcpy(bytes.data() + 96, "mid", 3);
+  bytes.insert(bytes.end(), {'t', 'a', 'i', 'l', '!', 0});
+  EXPECT_EQ(file, bytes);
 }
 
 }  // namespace
