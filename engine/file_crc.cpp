@@ -38,20 +38,19 @@ uint16_t followedBy(uint16_t value, uint16_t crc, uint64_t length) {
   return static_cast<uint16_t>(shifted ^ crc);
 }
 
-// The CRC of [start, end) of a file written front to back, from the pieces
-// its stream took as they were written (engine/stream_crc.h): the piece the
-// range starts inside and pieces written again since are read once more.
-ResultCode crcFromAppends(FileInfo& info, uint64_t start, uint64_t end, uint16_t* crc) {
-  const AppendCrc& a = info.stream->appended();
-  const uint64_t piece = a.pieceSize();
+// The CRC of [start, end) from CRCs kept of its pieces, `piece` bytes each
+// counted from `base`: piece n's CRC is crcOf(n), read again where the range
+// starts inside it or stale(n) says it was written since.
+template <class CrcOf, class Stale>
+ResultCode combinePieces(FileInfo& info, uint64_t base, uint64_t piece, uint64_t start, uint64_t end, CrcOf crcOf,
+                         Stale stale, uint16_t* crc) {
   uint16_t value = 0;
-  for (uint64_t n = (start - a.base()) / piece; a.base() + n * piece < end; ++n) {
-    const uint64_t pieceStart = a.base() + n * piece;
+  for (uint64_t n = (start - base) / piece; base + n * piece < end; ++n) {
+    const uint64_t pieceStart = base + n * piece;
     const uint64_t from = std::max(start, pieceStart);
     const uint64_t to = std::min(end, pieceStart + piece);
-    uint16_t part = a.crcOf(static_cast<size_t>(n));
-    if (from != pieceStart || a.rewritten(static_cast<size_t>(n)))
-      VESK_TRY(crcOfFileRange(info, from, to - from, 0, &part));
+    uint16_t part = crcOf(static_cast<size_t>(n));
+    if (from != pieceStart || stale(static_cast<size_t>(n))) VESK_TRY(crcOfFileRange(info, from, to - from, 0, &part));
     value = followedBy(value, part, to - from);
   }
   *crc = value;
@@ -198,17 +197,15 @@ ResultCode writeDataCrc(FileInfo& info) {
   if (inside && start == verifiedStart && info.stream->lowestWatchedWrite() >= v.end) {
     VESK_TRY(crcOfFileRange(info, v.end, end - v.end, v.crc, &value));
   } else if (inside) {
-    for (size_t n = static_cast<size_t>((start - verifiedStart) / piece); n < v.pieces.size(); ++n) {
-      const uint64_t pieceStart = verifiedStart + n * piece;
-      const uint64_t from = std::max(start, pieceStart);
-      const uint64_t to = std::min(v.end, pieceStart + piece);
-      uint16_t crc = v.pieces[n];
-      if (from != pieceStart || info.stream->pieceWritten(n)) VESK_TRY(crcOfFileRange(info, from, to - from, 0, &crc));
-      value = followedBy(value, crc, to - from);
-    }
+    VESK_TRY(combinePieces(
+        info, verifiedStart, piece, start, v.end, [&](size_t n) { return v.pieces[n]; },
+        [&](size_t n) { return info.stream->pieceWritten(n); }, &value));
     VESK_TRY(crcOfFileRange(info, v.end, end - v.end, value, &value));
   } else if (!v.known && info.stream->flush() && info.stream->appended().covers(start, end)) {
-    VESK_TRY(crcFromAppends(info, start, end, &value));
+    const AppendCrc& a = info.stream->appended();
+    VESK_TRY(combinePieces(
+        info, a.base(), a.pieceSize(), start, end, [&](size_t n) { return a.crcOf(n); },
+        [&](size_t n) { return a.rewritten(n); }, &value));
   } else {
     VESK_TRY(crcOfFileRange(info, start, info.dataLength - 2, 0, &value));
   }
