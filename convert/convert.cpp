@@ -48,7 +48,7 @@ ResultCode recogniseKind(const char* path, uint32_t* kind) {
 // input's block has one: the input's data CRC is checked from the reads of
 // the copy (see openInput), and the check at the open answered first.
 ResultCode orBadCrc(FileInfo* in, bool checked, ResultCode rc) {
-  if (rc == VeskOk || !checked || in == nullptr) return rc;
+  if (rc == VeskOk || rc == VeskErrCrc || !checked || in == nullptr) return rc;
   return checkWatchedDataCrc(*in) == VeskErrCrc ? VeskErrCrc : rc;
 }
 
@@ -163,12 +163,6 @@ ResultCode copyInto(Owned& in, bool checked, const char* pathIn, const char* pat
   return out.close();
 }
 
-ResultCode writeOutput(Owned& in, bool checked, const char* pathIn, const char* pathOut, uint32_t kind,
-                       uint8_t target, bool purge) {
-  const ResultCode rc = copyInto(in, checked, pathIn, pathOut, kind, target, purge);
-  return orBadCrc(in.get(), checked, rc);
-}
-
 // The output's format: toVersion's low byte, 0 for the kind's highest.
 ResultCode targetFormat(uint32_t kind, uint32_t toVersion, uint8_t* target) {
   uint8_t low = 0, high = 0;
@@ -186,7 +180,7 @@ ResultCode convert(const char* pathIn, const char* pathOut, uint32_t toVersion, 
   VESK_TRY(targetFormat(kind, toVersion, &target));
   Owned in(false);
   VESK_TRY(openInput(pathIn, kind, 1, checkCrc != 0, in.out()));
-  return writeOutput(in, checkCrc != 0, pathIn, pathOut, kind, target, false);
+  return orBadCrc(in.get(), checkCrc != 0, copyInto(in, checkCrc != 0, pathIn, pathOut, kind, target, false));
 }
 
 // A purge converts into the input's own format. One open serves both: it
@@ -206,7 +200,7 @@ ResultCode purge(const char* pathIn, const char* pathOut) {
     uint8_t target = 0;
     VESK_TRY(targetFormat(kind, format, &target));
     if (majorData < 1) return VeskErrDataVersion;
-    return writeOutput(in, true, pathIn, pathOut, kind, target, true);
+    return copyInto(in, true, pathIn, pathOut, kind, target, true);
   }();
   return orBadCrc(in.get(), true, rc);
 }
