@@ -266,6 +266,42 @@ void BM_Crc16_Folded(benchmark::State& state) {
 }
 BENCHMARK(BM_Crc16_Folded);
 
+// The CRC of stored strings: texts of 20 to 90 bytes, as a string store
+// hashes each one, through the library's CRC and through the tables alone.
+const std::vector<std::vector<uint8_t>>& shortTexts() {
+  static const std::vector<std::vector<uint8_t>> texts = [] {
+    std::vector<std::vector<uint8_t>> t(4096);
+    Rng rng{9};
+    for (auto& text : t) {
+      text.resize(20 + rng.next() % 71);
+      for (uint8_t& b : text) b = static_cast<uint8_t>('a' + rng.next() % 26);
+    }
+    return t;
+  }();
+  return texts;
+}
+
+template <uint16_t (*Crc)(const void*, size_t, uint16_t)>
+void shortCrcs(benchmark::State& state) {
+  const auto& texts = shortTexts();
+  for (const auto& t : texts) {
+    if (Crc(t.data(), t.size(), 0) != crcNibble(t.data(), t.size())) {
+      state.SkipWithError("the CRCs disagree");
+      return;
+    }
+  }
+  for (auto _ : state) {
+    uint32_t sum = 0;
+    for (const auto& t : texts) sum += Crc(t.data(), t.size(), 0);
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * texts.size()));
+}
+void BM_Crc16Short_Library(benchmark::State& state) { shortCrcs<vesk::crc16>(state); }
+BENCHMARK(BM_Crc16Short_Library);
+void BM_Crc16Short_Table(benchmark::State& state) { shortCrcs<vesk::crc16Table>(state); }
+BENCHMARK(BM_Crc16Short_Table);
+
 // ---------------------------------------------------------------- 67 MB file
 
 constexpr uint64_t kLargeBytes = 67000000;
@@ -623,6 +659,7 @@ void printSummary(const std::map<std::string, Measured>& r) {
   vesk::bench::printHeader(w);
   printRow(r, w, "CRC-16 over 1 MiB (speedup)", "BM_Crc16_Library", "BM_Crc16_Nibble", speedup(4.0));
   printRow(r, w, "CRC-16 folded / tables", "BM_Crc16_Folded", "BM_Crc16_Table", reportOnly());
+  printRow(r, w, "CRC-16 of 20-90 byte texts / tables", "BM_Crc16Short_Library", "BM_Crc16Short_Table", reportOnly());
   printRow(r, w, "open with CRC check, 67 MB", "BM_OpenCheckCrc_Library", "BM_OpenCheckCrc_ReadBaseline", atMost(1.5));
   printRow(r, w, "process opening 67 MB / cat", "BM_OpenProcess/Library/real_time", "BM_OpenProcess/Cat/real_time",
            atMost(1.5));

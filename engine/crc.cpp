@@ -15,6 +15,13 @@
 // four blocks in one 512-bit instruction), then into one; the last block and
 // the tail bytes are finished with the tables, since leading zero bits do
 // not change the CRC.
+//
+// Short inputs (a stored string, 16 to 255 bytes) from a zero register take
+// a path of their own with no byte-at-a-time steps: the input is read as if
+// zero bytes led it up to a whole number of blocks (a shuffle puts its first
+// bytes at the top of the first block), the blocks are folded one after the
+// other, and the last one is looked up sixteen bytes at once, with one table
+// per byte position, so that the lookups do not wait on each other.
 #include "engine/crc.h"
 
 #include <array>
@@ -28,7 +35,9 @@
 namespace vesk {
 namespace {
 
-using Tables = std::array<std::array<uint16_t, 256>, 8>;
+// Table k: the CRC of one byte followed by k zero bytes, from a zero
+// register. Eight serve the byte-wise steps, sixteen a whole block.
+using Tables = std::array<std::array<uint16_t, 256>, 16>;
 
 constexpr Tables makeTables() {
   Tables t{};
@@ -38,7 +47,7 @@ constexpr Tables makeTables() {
     t[0][i] = static_cast<uint16_t>(c);
   }
   for (uint32_t i = 0; i < 256; ++i) {
-    for (size_t k = 1; k < 8; ++k) {
+    for (size_t k = 1; k < 16; ++k) {
       const uint16_t prev = t[k - 1][i];
       t[k][i] = static_cast<uint16_t>((prev >> 8) ^ t[0][prev & 0xFF]);
     }
@@ -116,6 +125,41 @@ __attribute__((target("pclmul,sse2"))) uint16_t foldPclmul(const uint8_t* p, siz
   return finishFold(fold(fold(fold(x0, by128, x1), by128, x2), by128, x3), p, count);
 }
 
+// The CRC of a 16-byte block from a zero register: each byte through the
+// table of the zero bytes behind it, all sixteen at once.
+inline uint16_t blockCrc(const uint8_t* b) {
+  const auto& t = kTables;
+  const uint32_t a = t[15][b[0]] ^ t[14][b[1]] ^ t[13][b[2]] ^ t[12][b[3]];
+  const uint32_t c = t[11][b[4]] ^ t[10][b[5]] ^ t[9][b[6]] ^ t[8][b[7]];
+  const uint32_t d = t[7][b[8]] ^ t[6][b[9]] ^ t[5][b[10]] ^ t[4][b[11]];
+  const uint32_t e = t[3][b[12]] ^ t[2][b[13]] ^ t[1][b[14]] ^ t[0][b[15]];
+  return static_cast<uint16_t>((a ^ c) ^ (d ^ e));
+}
+
+// Shuffle masks: the 16 bytes from kLead + r move a block's first r bytes
+// to its top and clear the rest (a mask byte with its high bit set clears).
+alignas(16) constexpr uint8_t kLead[32] = {0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80,
+                                           0x80, 0x80, 0x80, 0x80, 0x80, 0,    1,    2,    3,    4,    5,
+                                           6,    7,    8,    9,    10,   11,   12,   13,   14,   15};
+
+// 16 bytes or more from a zero register, one block at a time.
+__attribute__((target("pclmul,ssse3,sse2"))) uint16_t foldShort(const uint8_t* p, size_t count) {
+  const __m128i by128 = _mm_set_epi64x(static_cast<long long>(kFold128), static_cast<long long>(kFold192));
+  const size_t lead = count & 15;
+  const uint8_t* next = p + 16;
+  __m128i x = load16(p);
+  if (lead != 0) {
+    // Zero bytes in front make the input whole blocks: its first `lead`
+    // bytes end the first one.
+    x = _mm_shuffle_epi8(x, load16(kLead + lead));
+    next = p + lead;
+  }
+  for (const uint8_t* end = p + count; next < end; next += 16) x = fold(x, by128, load16(next));
+  alignas(16) uint8_t last[16];
+  _mm_store_si128(reinterpret_cast<__m128i*>(last), x);
+  return blockCrc(last);
+}
+
 #define VESK_WIDE "avx512f,vpclmulqdq,pclmul,sse2"
 
 __attribute__((target(VESK_WIDE))) inline __m512i fold4(__m512i x, __m512i k, __m512i next) {
@@ -167,6 +211,11 @@ bool detectFolding() {
   return __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse2");
 }
 
+bool detectShortFolding() {
+  __builtin_cpu_init();
+  return detectFolding() && __builtin_cpu_supports("ssse3");
+}
+
 bool detectWideFolding() {
   __builtin_cpu_init();
   return detectFolding() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("vpclmulqdq");
@@ -177,6 +226,7 @@ bool detectWideFolding() {
 #ifdef VESK_CRC_FOLD
 const bool kCanFold = detectFolding();
 const bool kCanFoldWide = detectWideFolding();
+const bool kCanFoldShort = detectShortFolding();
 #else
 const bool kCanFold = false;
 #endif
@@ -222,6 +272,10 @@ uint16_t crc16Folded(const void* bytes, size_t count, uint16_t initial) {
 }
 
 uint16_t crc16(const void* bytes, size_t count, uint16_t initial) {
+#ifdef VESK_CRC_FOLD
+  if (kCanFoldShort && initial == 0 && count >= 16 && count < 256)
+    return foldShort(static_cast<const uint8_t*>(bytes), count);
+#endif
   // Below three blocks the tables are as fast and need no set-up.
   return count >= 48 ? crc16Folded(bytes, count, initial) : crc16Table(bytes, count, initial);
 }
