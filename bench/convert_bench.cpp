@@ -203,6 +203,23 @@ void BM_WriteSmall_Baseline(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteSmall_Baseline)->Unit(benchmark::kMicrosecond)->Iterations(200);
 
+// The same 10 KB written as a program writes a whole file, and as the 50 MB
+// copy above writes its output: the file cut to nothing, written, synced.
+// Its sync makes the new blocks and the file's new length durable, which the
+// overwrite in place above never has to.
+void BM_RewriteSmall_Baseline(benchmark::State& state) {
+  if (!usable(state)) return;
+  const std::vector<char> bytes(10000, 'x');
+  for (auto _ : state) {
+    const int fd = ::open(files().out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const bool ok = fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) &&
+                    ::fsync(fd) == 0;
+    if (fd >= 0) ::close(fd);
+    if (!ok) state.SkipWithError("write failed");
+  }
+}
+BENCHMARK(BM_RewriteSmall_Baseline)->Unit(benchmark::kMicrosecond)->Iterations(200);
+
 // The floor of a commit by replacement: a new file beside the target gets
 // the 10 KB and is synced, renamed over the target, and the directory synced.
 void BM_CommitFloor(benchmark::State& state) {
@@ -261,6 +278,8 @@ int main(int argc, char** argv) {
                         "BM_Copy_Baseline/iterations:5", atMost(1.5));
   vesk::bench::printRow(r, w, "edit one string of 10 KB, close", "BM_EditSmall_Library/iterations:200",
                         "BM_WriteSmall_Baseline/iterations:200", atMost(3.0));
+  vesk::bench::printRow(r, w, "the same / 10 KB file rewritten", "BM_EditSmall_Library/iterations:200",
+                        "BM_RewriteSmall_Baseline/iterations:200", vesk::bench::reportOnly());
   vesk::bench::printRow(r, w, "commit floor (syscalls only)", "BM_CommitFloor/iterations:200",
                         "BM_WriteSmall_Baseline/iterations:200", vesk::bench::reportOnly());
   vesk::bench::printRow(r, w, "journal floor (syscalls only)", "BM_JournalFloor/iterations:200",
