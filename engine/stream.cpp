@@ -166,12 +166,6 @@ bool Stream::flush() {
   return true;
 }
 
-ResultCode Stream::seek(uint64_t position) {
-  if (error_ != VeskOk) return VeskErrSystem;
-  position_ = position;
-  return VeskOk;
-}
-
 size_t Stream::readOutsideWindow(void* buffer, size_t n) {
   if (error_ != VeskOk) return 0;
   if (n == 0) return 0;

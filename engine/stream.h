@@ -52,7 +52,11 @@ class Stream {
   Stream& operator=(const Stream&) = delete;
 
   // Sets the position; VeskErrSystem once the stream is in error.
-  ResultCode seek(uint64_t position);
+  ResultCode seek(uint64_t position) {
+    if (error_ != VeskOk) return VeskErrSystem;
+    position_ = position;
+    return VeskOk;
+  }
   uint64_t tell() const { return position_; }
   // Reads up to n bytes at the position and advances it by what was read;
   // fewer only at the end of the file or after an error.
@@ -71,6 +75,14 @@ class Stream {
     if (error_ != VeskOk || n == 0 || n > kDefaultBufferSize || !winValid_ || offset < winStart_ ||
         offset + n > winStart_ + winLen_)
       return nullptr;
+    return buffer_.data() + (offset - winStart_);
+  }
+  // Where the window holds the byte at `offset`, with *held set to the bytes
+  // it holds from there on; else null. What windowBytes(offset, n) answers
+  // for any n from 1 to min(*held, 4096).
+  const uint8_t* windowFrom(uint64_t offset, size_t* held) const {
+    if (error_ != VeskOk || !winValid_ || offset < winStart_ || offset - winStart_ >= winLen_) return nullptr;
+    *held = winLen_ - static_cast<size_t>(offset - winStart_);
     return buffer_.data() + (offset - winStart_);
   }
   // The n bytes at `offset` where the stream already holds them all in one
@@ -124,6 +136,26 @@ class Stream {
     const size_t offset = static_cast<size_t>(position_ - winStart_);
     markPlaced(offset, n);
     noteWrite(buffer_.data() + offset, n);
+  }
+  // The same for n bytes appended at `at`, the file's end, where the window
+  // ends there too and has room for them (a file written front to back
+  // appends its records so): null otherwise, and then seek() and write()
+  // or writeRoom() take the general way. commitAppend(n) counts them as
+  // written, the position behind them, exactly as that way would.
+  uint8_t* appendRoom(uint64_t at, size_t n) {
+    if (error_ != VeskOk || !writable_ || !winValid_ || n == 0 || at != length_ || at != winStart_ + winLen_ ||
+        n > buffer_.size() - winLen_)
+      return nullptr;
+    return buffer_.data() + winLen_;
+  }
+  void commitAppend(size_t n) {
+    // A dirty range ends at or before the window's end: it now reaches
+    // behind the new bytes.
+    if (dirtyHi_ <= dirtyLo_) dirtyLo_ = winLen_;
+    position_ = length_;
+    noteWrite(buffer_.data() + winLen_, n);
+    winLen_ += n;
+    dirtyHi_ = winLen_;
   }
   // Writes the dirty range back.
   bool flush();

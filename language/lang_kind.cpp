@@ -4,6 +4,7 @@
 #include "engine/container.h"
 #include "engine/kinds.h"
 #include "engine/record_io.h"
+#include "engine/stream.h"
 #include "language/lang_part.h"
 
 namespace vesk::lang {
@@ -93,15 +94,19 @@ ResultCode readStringHead(FileInfo& info, uint32_t offset, uint32_t* key, uint16
 }
 
 const uint8_t* stringInWindow(FileInfo& info, uint32_t offset, uint32_t* textSize) {
-  if (!headInBlock(info, offset)) return nullptr;
-  const uint8_t* head = info.stream->windowBytes(offset, kRecordHeadSize);
+  // One look at the window for head and text: the window lies inside the
+  // file, so a head it holds is in the file as well.
+  size_t held = 0;
+  const uint8_t* head = info.stream->windowFrom(offset, &held);
+  if (head == nullptr || held < kRecordHeadSize || !headInBlock(info, offset)) return nullptr;
   uint32_t key = 0;
   uint16_t hash = 0;
-  if (head == nullptr || parseHead(info, offset, head, &key, &hash, textSize) != VeskOk) return nullptr;
-  const uint64_t textAt = static_cast<uint64_t>(offset) + kRecordHeadSize;
-  const uint8_t* text = info.stream->windowBytes(textAt, *textSize);
-  if (text == nullptr || info.stream->seek(textAt + *textSize) != VeskOk) return nullptr;
-  return text;
+  if (parseHead(info, offset, head, &key, &hash, textSize) != VeskOk) return nullptr;
+  // The text as windowBytes() would answer it: no more than a read takes
+  // from the window.
+  if (*textSize > Stream::kDefaultBufferSize || held - kRecordHeadSize < *textSize) return nullptr;
+  if (info.stream->seek(static_cast<uint64_t>(offset) + kRecordHeadSize + *textSize) != VeskOk) return nullptr;
+  return head + kRecordHeadSize;
 }
 
 }  // namespace vesk::lang

@@ -64,6 +64,16 @@ ResultCode readStringHead(FileInfo& info, uint32_t offset, uint32_t* key, uint16
 // as reading it leaves it. Null otherwise: readStringHead then answers.
 const uint8_t* stringInWindow(FileInfo& info, uint32_t offset, uint32_t* textSize);
 
+// Stores the text of `size` bytes (its first zero byte the last) at
+// `index` of a handle that was validated and may be modified, as
+// VeskSetASCIIResource does once it has checked its arguments: with
+// `shareDup` set, an identical text already stored answers
+// VeskErrDuplicate and its index; else the record is written (over the
+// old one where the text fits there, else at the data block's end), the
+// index grown when needed, and *dupIndex (if given) set to `index`.
+ResultCode storeString(FileInfo& info, uint32_t shareDup, uint32_t index, const char* text, uint32_t size,
+                       uint32_t* dupIndex);
+
 // Makes the duplicate table of an editing handle if it has none yet;
 // VeskErrInternal for a handle that is not editing.
 ResultCode buildDupTable(FileInfo& info);
