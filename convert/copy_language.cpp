@@ -13,6 +13,7 @@
 #include "base/result.h"
 #include "convert/copiers.h"
 #include "engine/record_io.h"
+#include "language/held_strings.h"
 #include "language/lang_part.h"
 
 namespace vesk::convert {
@@ -20,19 +21,21 @@ namespace {
 
 // The text of the string record at `offset` of a validated input, as
 // VeskGetResourceString answers it into a buffer of 65534 bytes: where the
-// stream's window holds it whole with its terminator (valid until the
-// input is read again), else read into `buffer`.
-ResultCode readString(FileInfo& in, uint32_t offset, std::vector<char>& buffer, const char** text) {
+// input's window holds it whole with its terminator (valid until the input
+// is read again), else read into `buffer`, after which `held` is refreshed.
+ResultCode readString(FileInfo& in, lang::HeldStrings& held, uint32_t offset, std::vector<char>& buffer,
+                      const char** text) {
   uint32_t size = 0;
-  const char* held = reinterpret_cast<const char*>(lang::stringInWindow(in, offset, &size));
-  if (held != nullptr && held[size - 1] == '\0') {
-    *text = held;
+  const char* there = reinterpret_cast<const char*>(held.text(offset, &size));
+  if (there != nullptr && there[size - 1] == '\0') {
+    *text = there;
     return VeskOk;
   }
   uint32_t key = 0;
   uint16_t hash = 0;
   VESK_TRY(lang::readStringHead(in, offset, &key, &hash, &size));
   VESK_TRY(io::read(in, buffer.data(), size));
+  held.refresh();
   buffer[size - 1] = '\0';  // a damaged record may lack its terminator
   *text = buffer.data();
   return VeskOk;
@@ -59,10 +62,11 @@ ResultCode copyStrings(const CopyJob& job, uint32_t count) {
   const IndexArray& entries = lang::part(*job.in).index;
   if (count > 0 && !entries.intact()) return VeskErrInternal;
   std::vector<char> buffer(65536);
+  lang::HeldStrings held(*job.in);
   for (uint32_t i = 1; i <= count; ++i) {
     const uint32_t offset = entries[i];
     const char* text = nullptr;
-    if (offset != 0) VESK_TRY(readString(*job.in, offset, buffer, &text));
+    if (offset != 0) VESK_TRY(readString(*job.in, held, offset, buffer, &text));
     // An empty entry read as text is its placeholder, which is marked
     // removed: either way it is dropped.
     const bool drop = offset == 0 || (job.purge && markedForRemoval(text));

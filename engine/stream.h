@@ -77,13 +77,14 @@ class Stream {
       return nullptr;
     return buffer_.data() + (offset - winStart_);
   }
-  // Where the window holds the byte at `offset`, with *held set to the bytes
-  // it holds from there on; else null. What windowBytes(offset, n) answers
-  // for any n from 1 to min(*held, 4096).
-  const uint8_t* windowFrom(uint64_t offset, size_t* held) const {
-    if (error_ != VeskOk || !winValid_ || offset < winStart_ || offset - winStart_ >= winLen_) return nullptr;
-    *held = winLen_ - static_cast<size_t>(offset - winStart_);
-    return buffer_.data() + (offset - winStart_);
+  // The window's bytes and where they lie in the file, [*start, *start +
+  // *length); null when it holds nothing to read (invalid, or the stream in
+  // error). Valid until the stream is next read, written or moved.
+  const uint8_t* window(uint64_t* start, size_t* length) const {
+    if (error_ != VeskOk || !winValid_) return nullptr;
+    *start = winStart_;
+    *length = winLen_;
+    return buffer_.data();
   }
   // The n bytes at `offset` where the stream already holds them all in one
   // piece, the window or one block copy (as read() would take them there);
