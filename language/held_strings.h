@@ -5,6 +5,7 @@
 // once anything read, wrote or moved the stream.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "engine/container.h"
@@ -17,10 +18,15 @@ class HeldStrings {
  public:
   explicit HeldStrings(const FileInfo& info) : info_(info) { refresh(); }
   void refresh() {
-    window_ = info_.stream->window(&winStart_, &winLength_);
-    blockStart_ = info_.dataOffset + 2ull;
+    uint64_t start = 0;
+    size_t length = 0;
+    window_ = info_.stream->window(&start, &length);
+    winStart_ = start;
+    winEnd_ = start + length;
     blockEnd_ = dataBlockEnd(info_);
-    fileEnd_ = info_.stream->length();
+    // A head must lie in the window, in the data block and in the file.
+    headFrom_ = window_ == nullptr ? UINT64_MAX : std::max<uint64_t>(start, info_.dataOffset + 2ull);
+    headTo_ = std::min({winEnd_, blockEnd_, info_.stream->length()});
   }
   // The text of the string record at `offset` (*textSize bytes, terminator
   // included) where the window holds the whole record, its head lies in the
@@ -28,13 +34,11 @@ class HeldStrings {
   // else null. No more text than a read takes from the window (4096 bytes).
   const uint8_t* text(uint32_t offset, uint32_t* textSize) const {
     const uint64_t headEnd = static_cast<uint64_t>(offset) + kRecordHeadSize;
-    const uint64_t winEnd = winStart_ + winLength_;
-    if (window_ == nullptr || offset < winStart_ || headEnd > winEnd) return nullptr;
-    if (offset < blockStart_ || headEnd > blockEnd_ || headEnd > fileEnd_) return nullptr;
+    if (offset < headFrom_ || headEnd > headTo_) return nullptr;
     const uint8_t* head = window_ + (offset - winStart_);
     uint32_t size = 0;
     if (parseStringHead(blockEnd_, offset, head, &size) != VeskOk) return nullptr;
-    if (size > Stream::kDefaultBufferSize || headEnd + size > winEnd) return nullptr;
+    if (size > Stream::kDefaultBufferSize || headEnd + size > winEnd_) return nullptr;
     *textSize = size;
     return head + kRecordHeadSize;
   }
@@ -42,9 +46,8 @@ class HeldStrings {
  private:
   const FileInfo& info_;
   const uint8_t* window_ = nullptr;
-  uint64_t winStart_ = 0;
-  size_t winLength_ = 0;
-  uint64_t blockStart_ = 0, blockEnd_ = 0, fileEnd_ = 0;
+  uint64_t winStart_ = 0, winEnd_ = 0, blockEnd_ = 0;
+  uint64_t headFrom_ = UINT64_MAX, headTo_ = 0;
 };
 
 }  // namespace vesk::lang
