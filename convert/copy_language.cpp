@@ -61,6 +61,7 @@ ResultCode copyStrings(const CopyJob& job, uint32_t count) {
   // count, within the capacity (a damaged index fails at its first string).
   const IndexArray& entries = lang::part(*job.in).index;
   if (count > 0 && !entries.intact()) return VeskErrInternal;
+  lang::reserveStores(out, count);
   std::vector<char> buffer(65536);
   lang::HeldStrings held(*job.in);
   for (uint32_t i = 1; i <= count; ++i) {

@@ -88,6 +88,12 @@ const uint8_t* stringInWindow(FileInfo& info, uint32_t offset, uint32_t* textSiz
 ResultCode storeString(FileInfo& info, uint32_t shareDup, uint32_t index, const char* text, uint32_t size,
                        uint32_t* dupIndex);
 
+// Makes the memory for `count` more strings stored at ascending indexes
+// (the index and the notes of what was stored) at once, so that a writer
+// that knows how many it stores does not copy them again and again as they
+// grow. Nothing of the file changes.
+void reserveStores(FileInfo& info, uint32_t count);
+
 // Makes the duplicate table of an editing handle if it has none yet;
 // VeskErrInternal for a handle that is not editing.
 ResultCode buildDupTable(FileInfo& info);

@@ -3,6 +3,7 @@
 // the notes of the duplicate table. VeskSetASCIIResource checks its
 // arguments and stores through here; so does the conversion, which checks
 // its output handle once for all the strings it stores.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -164,6 +165,14 @@ ResultCode storeString(FileInfo& info, uint32_t shareDup, uint32_t index, const 
   info.headerDirty = true;
   if (dupIndex) *dupIndex = index;
   return VeskOk;
+}
+
+void reserveStores(FileInfo& info, uint32_t count) {
+  LangPart& p = part(info);
+  // The index grows ten entries at a time: its last growth may go up to
+  // ten beyond the count.
+  p.index.entries.reserve(std::max<size_t>(p.index.entries.capacity(), static_cast<size_t>(count) + 11));
+  if (!p.dups) p.storedSinceOpen.reserve(p.storedSinceOpen.size() + count);
 }
 
 }  // namespace vesk::lang
