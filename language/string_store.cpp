@@ -20,8 +20,8 @@ namespace {
 // The record of an identical text that the duplicate table knows, newest
 // first: its key, or VeskErrNotFound.
 ResultCode findDuplicate(FileInfo& info, const char* text, uint32_t size, uint16_t hash, uint32_t* key) {
-  VESK_TRY(buildDupTable(info));
   LangPart& p = part(info);
+  if (!p.dups) VESK_TRY(buildDupTable(info));  // made by the first store that shares
   ResultCode rc = VeskErrNotFound;
   // Filled only for a string of the same hash and size; most fit the stack.
   uint8_t small[512];
