@@ -43,14 +43,11 @@ ResultCode readString(FileInfo& in, lang::HeldStrings& held, uint32_t offset, st
 
 // VeskSetASCIIResource(out, 0, index, text, nullptr) on an output that
 // passed its handle and modifiability checks: what is left of its checks
-// is the text's length, up to its first zero byte, and its guard (which
-// costs nothing until something throws).
+// is the text's length, up to its first zero byte.
 ResultCode store(FileInfo& out, uint32_t index, const char* text) {
-  return guarded([&]() -> ResultCode {
-    const size_t length = std::strlen(text);
-    if (length + 1 > lang::kMaxTextSize) return VeskErrParameter;
-    return lang::storeString(out, 0, index, text, static_cast<uint32_t>(length + 1), nullptr);
-  });
+  const size_t length = std::strlen(text);
+  if (length + 1 > lang::kMaxTextSize) return VeskErrParameter;
+  return lang::storeString(out, 0, index, text, static_cast<uint32_t>(length + 1), nullptr);
 }
 
 ResultCode copyStrings(const CopyJob& job, uint32_t count) {
@@ -61,25 +58,31 @@ ResultCode copyStrings(const CopyJob& job, uint32_t count) {
   // count, within the capacity (a damaged index fails at its first string).
   const IndexArray& entries = lang::part(*job.in).index;
   if (count > 0 && !entries.intact()) return VeskErrInternal;
-  lang::reserveStores(out, count);
   std::vector<char> buffer(65536);
   lang::HeldStrings held(*job.in);
-  for (uint32_t i = 1; i <= count; ++i) {
-    const uint32_t offset = entries[i];
-    const char* text = nullptr;
-    if (offset != 0) VESK_TRY(readString(*job.in, held, offset, buffer, &text));
-    // An empty entry read as text is its placeholder, which is marked
-    // removed: either way it is dropped.
-    const bool drop = offset == 0 || (job.purge && markedForRemoval(text));
-    if (!drop) {
-      VESK_TRY(store(out, i, text));
-    } else if (job.target == 3) {
-      VESK_TRY(VeskDeleteResourceString(&out, i));
-    } else {
-      VESK_TRY(store(out, i, placeholderName("", i).c_str()));
+  // One guard for the loop stands for the guard of each store it makes:
+  // only the stores allocate (a placeholder's name fits in the string's own
+  // room, and the reads use `buffer`), so memory running out in one answers
+  // VeskErrSystem there, as VeskSetASCIIResource would.
+  return guarded([&]() -> ResultCode {
+    lang::reserveStores(out, count);
+    for (uint32_t i = 1; i <= count; ++i) {
+      const uint32_t offset = entries[i];
+      const char* text = nullptr;
+      if (offset != 0) VESK_TRY(readString(*job.in, held, offset, buffer, &text));
+      // An empty entry read as text is its placeholder, which is marked
+      // removed: either way it is dropped.
+      const bool drop = offset == 0 || (job.purge && markedForRemoval(text));
+      if (!drop) {
+        VESK_TRY(store(out, i, text));
+      } else if (job.target == 3) {
+        VESK_TRY(VeskDeleteResourceString(&out, i));
+      } else {
+        VESK_TRY(store(out, i, placeholderName("", i).c_str()));
+      }
     }
-  }
-  return VeskOk;
+    return VeskOk;
+  });
 }
 
 }  // namespace
