@@ -169,10 +169,11 @@ ResultCode storeString(FileInfo& info, uint32_t shareDup, uint32_t index, const 
 
 void reserveStores(FileInfo& info, uint32_t count) {
   LangPart& p = part(info);
-  // The index grows ten entries at a time: its last growth may go up to
-  // ten beyond the count.
-  p.index.entries.reserve(std::max<size_t>(p.index.entries.capacity(), static_cast<size_t>(count) + 11));
-  if (!p.dups) p.storedSinceOpen.reserve(p.storedSinceOpen.size() + count);
+  // Never more than the index may grow to; it grows ten entries at a time,
+  // so its last growth may reach up to ten beyond the count.
+  const size_t n = std::min(count, kIndexLimit);
+  p.index.entries.reserve(std::max<size_t>(p.index.entries.capacity(), n + 11));
+  if (!p.dups) p.storedSinceOpen.reserve(p.storedSinceOpen.size() + n);
 }
 
 }  // namespace vesk::lang
