@@ -255,6 +255,15 @@ class Stream {
     length_ = std::max(length_, position_);
   }
   bool fill(uint64_t start);
+  // For a write of n bytes at the position that lies beyond the window's
+  // end, within the buffer's reach, where the file goes on behind the
+  // window: reads what the file holds behind the window, as far as the
+  // buffer reaches, so that the write fits. False when that is not the
+  // case, or the read failed (the stream is then in error).
+  bool fillGapFor(size_t n);
+  // Makes the window hold nothing at `start` (the caller has flushed): it
+  // mirrors [start, start) of the file, which is always true.
+  void emptyWindowAt(uint64_t start);
   // Reads at the position straight from the file, past the window.
   size_t readDirect(uint8_t* out, size_t n);
   // Reads at the position from the block copies, making those missing; sets

@@ -1,6 +1,7 @@
 // The engine's positioned primitives and index operations, on a bare handle.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -349,6 +350,69 @@ TEST(Primitives, AppendRoomKeepsWhatAWriteAtTheEndKeeps) {
     file.resize(expected.size());
     EXPECT_EQ(file, expected) << name;
   }
+}
+
+// Scattered writes and reads on an editing stream agree with a plain copy
+// of the file: a write that moves the window reads nothing there, the bytes
+// a later write skips over are read from the file, and reads take the file
+// where the window holds nothing. Writes of every size and place, with
+// block copies and flushes in between; the file is then the copy.
+TEST(Primitives, ScatteredWritesAndReadsAgreeWithTheFile) {
+  vesk::test::TempDir dir;
+  vesk::platform::OpenError why;
+  std::vector<uint8_t> model(40000);
+  for (size_t i = 0; i < model.size(); ++i) model[i] = static_cast<uint8_t>(i * 31 + i / 97);
+  {
+    auto s = vesk::Stream::open(dir.file("f"), vesk::platform::OpenMode::Create, &why);
+    ASSERT_TRUE(s);
+    ASSERT_EQ(s->write(model.data(), model.size()), model.size());
+    ASSERT_TRUE(s->close(7));
+    model.push_back(7);
+  }
+  auto s = vesk::Stream::open(dir.file("f"), vesk::platform::OpenMode::Update, &why);
+  ASSERT_TRUE(s);
+  uint64_t seed = 5;
+  auto below = [&](uint64_t n) {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    return (seed >> 33) % n;
+  };
+  uint64_t last = 0;
+  for (int step = 0; step < 3000; ++step) {
+    const uint64_t kind = below(10);
+    // Near the last place most of the time, so that writes leave small gaps
+    // in the window; sometimes anywhere, or past the end.
+    const uint64_t at = kind < 6 ? std::min<uint64_t>(last + below(40), model.size() + 50) : below(model.size() + 100);
+    const size_t n = below(10) == 0 ? 1 + below(6000) : 1 + below(60);
+    if (kind < 7) {
+      std::vector<uint8_t> bytes(n);
+      for (auto& b : bytes) b = static_cast<uint8_t>(below(256));
+      ASSERT_EQ(s->seek(at), VeskOk);
+      ASSERT_EQ(s->write(bytes.data(), n), n) << step;
+      if (at + n > model.size()) model.resize(at + n, 0);
+      std::copy(bytes.begin(), bytes.end(), model.begin() + static_cast<std::ptrdiff_t>(at));
+      last = at + n;
+    } else if (kind < 9) {
+      std::vector<uint8_t> got(n);
+      ASSERT_EQ(s->seek(at), VeskOk);
+      const size_t expect = at >= model.size() ? 0 : std::min<size_t>(n, model.size() - at);
+      ASSERT_EQ(s->read(got.data(), n), expect) << step;
+      EXPECT_TRUE(std::equal(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(expect),
+                             model.begin() + static_cast<std::ptrdiff_t>(at)))
+          << step;
+    } else {
+      ASSERT_TRUE(s->flush());
+    }
+    ASSERT_EQ(s->length(), model.size()) << step;
+  }
+  ASSERT_TRUE(s->close(9));
+  model.push_back(9);
+  std::FILE* f = std::fopen(dir.file("f").c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  std::vector<uint8_t> file(model.size() + 1);
+  EXPECT_EQ(std::fread(file.data(), 1, file.size(), f), model.size());
+  std::fclose(f);
+  file.resize(model.size());
+  EXPECT_EQ(file, model);
 }
 
 }  // namespace
