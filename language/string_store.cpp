@@ -77,7 +77,7 @@ void putStringHead(uint8_t* record, uint32_t index, uint32_t size, uint16_t hash
 // Writes a whole string record at `offset` where the lean append does not
 // take it: put together in the stream's window where it fits there, else in
 // a buffer first, and written in one transfer.
-ResultCode writeRecordAnyWhere(FileInfo& info, uint32_t offset, uint32_t index, const char* text, uint32_t size,
+ResultCode writeRecordAnywhere(FileInfo& info, uint32_t offset, uint32_t index, const char* text, uint32_t size,
                                uint16_t hash) {
   const size_t total = kRecordHeadSize + size;
   VESK_TRY(io::seek(info, offset));
@@ -109,7 +109,7 @@ inline ResultCode writeStringRecord(FileInfo& info, uint32_t offset, uint32_t in
   const size_t total = kRecordHeadSize + size;
   Stream& stream = *info.stream;
   uint8_t* room = stream.appendRoom(offset, total);
-  if (room == nullptr) return writeRecordAnyWhere(info, offset, index, text, size, hash);
+  if (room == nullptr) return writeRecordAnywhere(info, offset, index, text, size, hash);
   putStringHead(room, index, size, hash);
   std::memcpy(room + kRecordHeadSize, text, size);
   stream.commitAppend(total);
