@@ -92,7 +92,15 @@ uint32_t keyWidthOf(const FileInfo& info);
 inline uint32_t dataBlockEnd(const FileInfo& info) { return info.dataOffset + info.dataLength; }
 // Records that a record was written up to `end`: extends the data block
 // (marking the header dirty) if needed and marks the data dirty.
-ResultCode noteRecordWritten(FileInfo& info, uint64_t end);
+inline ResultCode noteRecordWritten(FileInfo& info, uint64_t end) {
+  if (end > 0xFFFFFFFFull) return VeskErrFileFull;
+  if (end > dataBlockEnd(info)) {
+    info.dataLength = static_cast<uint32_t>(end - info.dataOffset);
+    info.headerDirty = true;
+  }
+  info.dataDirty = true;
+  return VeskOk;
+}
 
 // Reads the frame of the record at `offset` (key and body length) and checks
 // that the whole record lies inside the data block; the stream is left at

@@ -12,16 +12,6 @@ uint32_t keyWidthOf(const FileInfo& info) {
   return ops ? ops->keyWidth : 2;
 }
 
-ResultCode noteRecordWritten(FileInfo& info, uint64_t end) {
-  if (end > 0xFFFFFFFFull) return VeskErrFileFull;
-  if (end > dataBlockEnd(info)) {
-    info.dataLength = static_cast<uint32_t>(end - info.dataOffset);
-    info.headerDirty = true;
-  }
-  info.dataDirty = true;
-  return VeskOk;
-}
-
 bool recordInsideDataBlock(const FileInfo& info, uint32_t offset, uint32_t bodyLength) {
   const uint64_t start = static_cast<uint64_t>(info.dataOffset) + 2;
   const uint64_t end = dataBlockEnd(info);

@@ -67,6 +67,30 @@ bool Stream::fill(uint64_t start) {
   return true;
 }
 
+bool Stream::fillGapFor(size_t n) {
+  const uint64_t winEnd = winStart_ + winLen_;
+  if (!winValid_ || position_ <= winEnd || position_ + n > winStart_ + buffer_.size() || winEnd >= length_) return false;
+  // All the window can hold of what follows, as a fill would have read it:
+  // later writes with gaps fit as well.
+  const size_t want = static_cast<size_t>(std::min(winStart_ + buffer_.size(), length_) - winEnd);
+  size_t got = 0;
+  if (!file_->readAt(winEnd, buffer_.data() + winLen_, want, &got)) {
+    fail(VeskErrSystem);
+    return false;
+  }
+  if (got != want) return false;  // the file ended early: the window moves instead
+  prefix_.take(winEnd, buffer_.data() + winLen_, got);
+  winLen_ += got;
+  return true;
+}
+
+void Stream::emptyWindowAt(uint64_t start) {
+  dirtyLo_ = dirtyHi_ = 0;
+  winStart_ = start;
+  winLen_ = 0;
+  winValid_ = true;
+}
+
 size_t Stream::readDirect(uint8_t* out, size_t n) {
   size_t got = 0;
   if (position_ < length_) {
@@ -166,12 +190,6 @@ bool Stream::flush() {
   return true;
 }
 
-ResultCode Stream::seek(uint64_t position) {
-  if (error_ != VeskOk) return VeskErrSystem;
-  position_ = position;
-  return VeskOk;
-}
-
 size_t Stream::readOutsideWindow(void* buffer, size_t n) {
   if (error_ != VeskOk) return 0;
   if (n == 0) return 0;
@@ -223,8 +241,14 @@ size_t Stream::writeOutsideWindow(const void* buffer, size_t n) {
     appended_.take(at, in, n);
     return n;
   } else {
-    if (!fitsWindow(n)) {
-      if (!flush() || !fill(position_)) return 0;
+    if (!fitsWindow(n) && !fillGapFor(n)) {
+      // The window moves to the write without reading the file there: it
+      // mirrors what is written into it from here on, and a read beyond
+      // that takes the long way. A region rewritten front to back (the
+      // header and index at a close) is so never read just to be
+      // overwritten.
+      if (!flush()) return 0;
+      emptyWindowAt(position_);
     }
     placeInWindow(in, n);
   }

@@ -52,7 +52,11 @@ class Stream {
   Stream& operator=(const Stream&) = delete;
 
   // Sets the position; VeskErrSystem once the stream is in error.
-  ResultCode seek(uint64_t position);
+  ResultCode seek(uint64_t position) {
+    if (error_ != VeskOk) return VeskErrSystem;
+    position_ = position;
+    return VeskOk;
+  }
   uint64_t tell() const { return position_; }
   // Reads up to n bytes at the position and advances it by what was read;
   // fewer only at the end of the file or after an error.
@@ -72,6 +76,15 @@ class Stream {
         offset + n > winStart_ + winLen_)
       return nullptr;
     return buffer_.data() + (offset - winStart_);
+  }
+  // The window's bytes and where they lie in the file, [*start, *start +
+  // *length); null when it holds nothing to read (invalid, or the stream in
+  // error). Valid until the stream is next read, written or moved.
+  const uint8_t* window(uint64_t* start, size_t* length) const {
+    if (error_ != VeskOk || !winValid_) return nullptr;
+    *start = winStart_;
+    *length = winLen_;
+    return buffer_.data();
   }
   // The n bytes at `offset` where the stream already holds them all in one
   // piece, the window or one block copy (as read() would take them there);
@@ -124,6 +137,26 @@ class Stream {
     const size_t offset = static_cast<size_t>(position_ - winStart_);
     markPlaced(offset, n);
     noteWrite(buffer_.data() + offset, n);
+  }
+  // The same for n bytes appended at `at`, the file's end, where the window
+  // ends there too and has room for them (a file written front to back
+  // appends its records so): null otherwise, and then seek() and write()
+  // or writeRoom() take the general way. commitAppend(n) counts them as
+  // written, the position behind them, exactly as that way would.
+  uint8_t* appendRoom(uint64_t at, size_t n) {
+    if (error_ != VeskOk || !writable_ || !winValid_ || n == 0 || at != length_ || at != winStart_ + winLen_ ||
+        n > buffer_.size() - winLen_)
+      return nullptr;
+    return buffer_.data() + winLen_;
+  }
+  void commitAppend(size_t n) {
+    // A dirty range ends at or before the window's end: it now reaches
+    // behind the new bytes.
+    if (dirtyHi_ <= dirtyLo_) dirtyLo_ = winLen_;
+    position_ = length_;
+    noteWrite(buffer_.data() + winLen_, n);
+    winLen_ += n;
+    dirtyHi_ = winLen_;
   }
   // Writes the dirty range back.
   bool flush();
@@ -222,6 +255,15 @@ class Stream {
     length_ = std::max(length_, position_);
   }
   bool fill(uint64_t start);
+  // For a write of n bytes at the position that lies beyond the window's
+  // end, within the buffer's reach, where the file goes on behind the
+  // window: reads what the file holds behind the window, as far as the
+  // buffer reaches, so that the write fits. False when that is not the
+  // case, or the read failed (the stream is then in error).
+  bool fillGapFor(size_t n);
+  // Makes the window hold nothing at `start` (the caller has flushed): it
+  // mirrors [start, start) of the file, which is always true.
+  void emptyWindowAt(uint64_t start);
   // Reads at the position straight from the file, past the window.
   size_t readDirect(uint8_t* out, size_t n);
   // Reads at the position from the block copies, making those missing; sets

@@ -56,22 +56,6 @@ ResultCode buildDupTable(FileInfo& info) {
   return VeskOk;
 }
 
-void reserveStoreNote(LangPart& p) {
-  if (p.dups) {
-    p.dups->reserveOne();
-  } else if (p.storedSinceOpen.size() == p.storedSinceOpen.capacity()) {
-    p.storedSinceOpen.reserve(2 * p.storedSinceOpen.size() + 16);
-  }
-}
-
-void noteStored(LangPart& p, uint16_t hash, uint32_t index, uint32_t textSize, uint32_t offset) {
-  if (p.dups) {
-    p.dups->add(hash, index, textSize, offset);
-  } else {
-    p.storedSinceOpen.push_back(index);
-  }
-}
-
 void LangPart::recordMoved(uint32_t array, uint32_t number, uint32_t offset, const uint8_t* record, size_t size) {
   if (!dups || array != 0 || size < kRecordHeadSize) return;
   const uint32_t body = getU16(record + 3);

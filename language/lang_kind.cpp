@@ -4,6 +4,8 @@
 #include "engine/container.h"
 #include "engine/kinds.h"
 #include "engine/record_io.h"
+#include "engine/stream.h"
+#include "language/held_strings.h"
 #include "language/lang_part.h"
 
 namespace vesk::lang {
@@ -57,21 +59,6 @@ bool headInBlock(const FileInfo& info, uint32_t offset) {
   return offset >= info.dataOffset + 2ull && headEnd <= dataBlockEnd(info) && headEnd <= info.stream->length();
 }
 
-// The checks of a head read in one piece, in the order a frame is checked:
-// the body within the block (the frame check of recordInsideDataBlock, for
-// the 3-byte key), room for hash, encoding and a terminator, the encoding.
-ResultCode parseHead(const FileInfo& info, uint32_t offset, const uint8_t* head, uint32_t* key, uint16_t* hash,
-                     uint32_t* textSize) {
-  const uint16_t body = getU16(head + 3);
-  if (static_cast<uint64_t>(offset) + 3 + 2 + body > dataBlockEnd(info)) return VeskErrInternal;
-  if (body < 4) return VeskErrInternal;
-  if (head[7] != 0) return VeskErrUnimplemented;
-  *key = getU24(head);
-  *hash = getU16(head + 5);
-  *textSize = body - 3u;
-  return VeskOk;
-}
-
 }  // namespace
 
 ResultCode readStringHead(FileInfo& info, uint32_t offset, uint32_t* key, uint16_t* hash, uint32_t* textSize) {
@@ -79,7 +66,10 @@ ResultCode readStringHead(FileInfo& info, uint32_t offset, uint32_t* key, uint16
     uint8_t head[kRecordHeadSize];
     VESK_TRY(io::seek(info, offset));
     VESK_TRY(io::read(info, head, sizeof head));
-    return parseHead(info, offset, head, key, hash, textSize);
+    VESK_TRY(parseStringHead(dataBlockEnd(info), offset, head, textSize));
+    *key = getU24(head);
+    *hash = getU16(head + 5);
+    return VeskOk;
   }
   uint16_t body = 0;
   VESK_TRY(readRecordFrame(info, offset, key, &body));
@@ -93,14 +83,9 @@ ResultCode readStringHead(FileInfo& info, uint32_t offset, uint32_t* key, uint16
 }
 
 const uint8_t* stringInWindow(FileInfo& info, uint32_t offset, uint32_t* textSize) {
-  if (!headInBlock(info, offset)) return nullptr;
-  const uint8_t* head = info.stream->windowBytes(offset, kRecordHeadSize);
-  uint32_t key = 0;
-  uint16_t hash = 0;
-  if (head == nullptr || parseHead(info, offset, head, &key, &hash, textSize) != VeskOk) return nullptr;
-  const uint64_t textAt = static_cast<uint64_t>(offset) + kRecordHeadSize;
-  const uint8_t* text = info.stream->windowBytes(textAt, *textSize);
-  if (text == nullptr || info.stream->seek(textAt + *textSize) != VeskOk) return nullptr;
+  const uint8_t* text = HeldStrings(info).text(offset, textSize);
+  if (text == nullptr || info.stream->seek(static_cast<uint64_t>(offset) + kRecordHeadSize + *textSize) != VeskOk)
+    return nullptr;
   return text;
 }
 

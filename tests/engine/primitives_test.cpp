@@ -1,6 +1,7 @@
 // The engine's positioned primitives and index operations, on a bare handle.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -241,6 +242,177 @@ TEST(Primitives, HeldBytesAndWriteRoomAgreeWithReadAndWrite) {
   std::memcpy(bytes.data() + 96, "mid", 3);
   bytes.insert(bytes.end(), {'t', 'a', 'i', 'l', '!', 0});
   EXPECT_EQ(file, bytes);
+}
+
+// An append at the file's end put together in appendRoom() keeps every
+// piece of bookkeeping the general write keeps: two streams are given the
+// same bytes, one appending through appendRoom() and the other through
+// seek() and write(), with block copies, append CRC pieces and watched
+// writes on, a window that fills up and rewrites over bytes already taken;
+// they must agree after every step and write the same file.
+TEST(Primitives, AppendRoomKeepsWhatAWriteAtTheEndKeeps) {
+  vesk::test::TempDir dir;
+  vesk::platform::OpenError why;
+  auto lean = vesk::Stream::open(dir.file("lean"), vesk::platform::OpenMode::Create, &why);
+  auto general = vesk::Stream::open(dir.file("general"), vesk::platform::OpenMode::Create, &why);
+  ASSERT_TRUE(lean && general);
+  const size_t start = 2 * vesk::Stream::kBlockSize + 5000;  // the end lies inside block 2
+  std::vector<uint8_t> expected(start);
+  for (size_t i = 0; i < start; ++i) expected[i] = static_cast<uint8_t>(i * 13 + i / 509);
+  auto both = [&](auto&& step) {
+    step(*lean);
+    step(*general);
+  };
+  auto same = [&](const char* where) {
+    SCOPED_TRACE(where);
+    EXPECT_EQ(lean->length(), general->length());
+    EXPECT_EQ(lean->tell(), general->tell());
+    EXPECT_EQ(lean->generation(), general->generation());
+    EXPECT_EQ(lean->lowestWrite(), general->lowestWrite());
+    EXPECT_EQ(lean->wrote(), general->wrote());
+    EXPECT_EQ(lean->lowestWatchedWrite(), general->lowestWatchedWrite());
+    for (size_t k = 0; k < 16; ++k) EXPECT_EQ(lean->pieceWritten(k), general->pieceWritten(k)) << k;
+    const vesk::AppendCrc& a = lean->appended();
+    const vesk::AppendCrc& b = general->appended();
+    EXPECT_EQ(a.covers(0, lean->length()), b.covers(0, general->length()));
+    for (size_t k = 0; k < 64; ++k) {
+      EXPECT_EQ(a.crcOf(k), b.crcOf(k)) << k;
+      EXPECT_EQ(a.rewritten(k), b.rewritten(k)) << k;
+    }
+  };
+  both([&](vesk::Stream& s) {
+    s.trackAppends(1000);
+    s.watchWrites(30000, 45000, 4096);
+    ASSERT_EQ(s.write(expected.data(), start), start);  // past the window, straight to the file
+    uint8_t got[16];
+    ASSERT_EQ(s.seek(2 * vesk::Stream::kBlockSize + 100), VeskOk);
+    ASSERT_EQ(s.read(got, sizeof got), sizeof got);  // copies block 2, which holds the end
+    ASSERT_EQ(s.seek(start), VeskOk);
+    ASSERT_EQ(s.write("head", 4), 4u);  // the window moves to the end
+  });
+  expected.insert(expected.end(), {'h', 'e', 'a', 'd'});
+  same("set up");
+
+  // Records of 1 to 200 bytes until the window has filled up twice; now and
+  // then a rewrite over bytes already written (and taken, once flushed).
+  for (uint32_t r = 0; r < 120; ++r) {
+    std::vector<uint8_t> record(1 + (r * 37) % 200);
+    for (size_t i = 0; i < record.size(); ++i) record[i] = static_cast<uint8_t>(r + i);
+    const uint64_t at = lean->length();
+    uint8_t* room = lean->appendRoom(at, record.size());
+    if (room != nullptr) {
+      std::memcpy(room, record.data(), record.size());
+      lean->commitAppend(record.size());
+    } else {
+      ASSERT_EQ(lean->seek(at), VeskOk);
+      ASSERT_EQ(lean->write(record.data(), record.size()), record.size());
+    }
+    ASSERT_EQ(general->seek(at), VeskOk);
+    ASSERT_EQ(general->write(record.data(), record.size()), record.size());
+    expected.insert(expected.end(), record.begin(), record.end());
+    if (r % 25 == 24) {
+      const uint64_t back = at - 700;
+      both([&](vesk::Stream& s) {
+        ASSERT_EQ(s.seek(back), VeskOk);
+        ASSERT_EQ(s.write("again", 5), 5u);
+      });
+      std::memcpy(expected.data() + back, "again", 5);
+    }
+    if (r == 60) both([](vesk::Stream& s) { ASSERT_TRUE(s.flush()); });  // the next append meets a clean window
+    same(("record " + std::to_string(r)).c_str());
+  }
+  EXPECT_EQ(lean->appendRoom(lean->length() - 1, 1), nullptr);  // not at the end
+  EXPECT_EQ(lean->appendRoom(lean->length(), 0), nullptr);
+
+  // The copy of block 2 followed the appends: with the window moved away,
+  // it answers the bytes appended there.
+  const uint64_t inBlock2 = start + 4;
+  const size_t n = 3 * vesk::Stream::kBlockSize - inBlock2;
+  both([&](vesk::Stream& s) {
+    ASSERT_EQ(s.seek(0), VeskOk);
+    ASSERT_EQ(s.write("front", 5), 5u);
+    const uint8_t* held = s.heldBytes(inBlock2, n);
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(std::memcmp(held, expected.data() + inBlock2, n), 0);
+  });
+  std::memcpy(expected.data(), "front", 5);
+  same("after the window moved");
+
+  ASSERT_TRUE(lean->close(0));
+  ASSERT_TRUE(general->close(0));
+  expected.push_back(0);
+  for (const char* name : {"lean", "general"}) {
+    std::FILE* f = std::fopen(dir.file(name).c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    std::vector<uint8_t> file(expected.size() + 1);
+    EXPECT_EQ(std::fread(file.data(), 1, file.size(), f), expected.size()) << name;
+    std::fclose(f);
+    file.resize(expected.size());
+    EXPECT_EQ(file, expected) << name;
+  }
+}
+
+// Scattered writes and reads on an editing stream agree with a plain copy
+// of the file: a write that moves the window reads nothing there, the bytes
+// a later write skips over are read from the file, and reads take the file
+// where the window holds nothing. Writes of every size and place, with
+// block copies and flushes in between; the file is then the copy.
+TEST(Primitives, ScatteredWritesAndReadsAgreeWithTheFile) {
+  vesk::test::TempDir dir;
+  vesk::platform::OpenError why;
+  std::vector<uint8_t> model(40000);
+  for (size_t i = 0; i < model.size(); ++i) model[i] = static_cast<uint8_t>(i * 31 + i / 97);
+  {
+    auto s = vesk::Stream::open(dir.file("f"), vesk::platform::OpenMode::Create, &why);
+    ASSERT_TRUE(s);
+    ASSERT_EQ(s->write(model.data(), model.size()), model.size());
+    ASSERT_TRUE(s->close(7));
+    model.push_back(7);
+  }
+  auto s = vesk::Stream::open(dir.file("f"), vesk::platform::OpenMode::Update, &why);
+  ASSERT_TRUE(s);
+  uint64_t seed = 5;
+  auto below = [&](uint64_t n) {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    return (seed >> 33) % n;
+  };
+  uint64_t last = 0;
+  for (int step = 0; step < 3000; ++step) {
+    const uint64_t kind = below(10);
+    // Near the last place most of the time, so that writes leave small gaps
+    // in the window; sometimes anywhere, or past the end.
+    const uint64_t at = kind < 6 ? std::min<uint64_t>(last + below(40), model.size() + 50) : below(model.size() + 100);
+    const size_t n = below(10) == 0 ? 1 + below(6000) : 1 + below(60);
+    if (kind < 7) {
+      std::vector<uint8_t> bytes(n);
+      for (auto& b : bytes) b = static_cast<uint8_t>(below(256));
+      ASSERT_EQ(s->seek(at), VeskOk);
+      ASSERT_EQ(s->write(bytes.data(), n), n) << step;
+      if (at + n > model.size()) model.resize(at + n, 0);
+      std::copy(bytes.begin(), bytes.end(), model.begin() + static_cast<std::ptrdiff_t>(at));
+      last = at + n;
+    } else if (kind < 9) {
+      std::vector<uint8_t> got(n);
+      ASSERT_EQ(s->seek(at), VeskOk);
+      const size_t expect = at >= model.size() ? 0 : std::min<size_t>(n, model.size() - at);
+      ASSERT_EQ(s->read(got.data(), n), expect) << step;
+      EXPECT_TRUE(std::equal(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(expect),
+                             model.begin() + static_cast<std::ptrdiff_t>(at)))
+          << step;
+    } else {
+      ASSERT_TRUE(s->flush());
+    }
+    ASSERT_EQ(s->length(), model.size()) << step;
+  }
+  ASSERT_TRUE(s->close(9));
+  model.push_back(9);
+  std::FILE* f = std::fopen(dir.file("f").c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  std::vector<uint8_t> file(model.size() + 1);
+  EXPECT_EQ(std::fread(file.data(), 1, file.size(), f), model.size());
+  std::fclose(f);
+  file.resize(model.size());
+  EXPECT_EQ(file, model);
 }
 
 }  // namespace
