@@ -156,7 +156,10 @@ ResultCode openForEditing(const char* path, uint32_t fileType, uint8_t createFor
     // Only a file that is not there is created: an existing file is never
     // replaced by a new one, even when it cannot be read.
     if (platform::env().exists(path)) return afterEditOpen(*info, startEdit(*info, permitted));
-    const ResultCode made = startNewFile(*info, createFormat);
+    // A new file is written front to back, usually in bulk: a wide window
+    // takes its records in few transfers and still holds the latest ones
+    // when a duplicate search looks at them.
+    const ResultCode made = startNewFile(*info, createFormat, Stream::kWideBufferSize);
     if (permitted) info->user = false;
     // Created meanwhile by a writer that finished before we took the lock.
     if (made == VeskErrNewFile && platform::env().exists(path)) return VeskErrNotModifiable;
