@@ -48,6 +48,8 @@ ResultCode loadProfile(FileInfo& info, uint32_t offset, Profile* profile) {
   parseHead(info, c, &profile->head);
   if (!c.ok()) return VeskErrInternal;
   profile->memberArea = c.pos();
+  profile->entryAt.resize(profile->nvCount() + profile->cpCount());
+  profile->forgetEntries();
   return VeskOk;
 }
 
@@ -168,13 +170,28 @@ ResultCode groupEntries(const Profile& p, Group g, uint32_t count, std::vector<E
 ResultCode slotEntry(const Profile& p, Group g, uint32_t slot, Entry* out) {
   if (slot == 0 || slot > groupSize(p, g)) return VeskErrParameter;
   const uint32_t number = (g == Group::CP ? p.nvCount() : 0) + slot - 1;
-  size_t pos = p.memberArea, at = pos;
-  uint16_t length = 0;
-  for (uint32_t i = 0; i <= number; ++i) {
-    at = pos;
-    VESK_TRY(stepEntry(p, &pos, &length));
+  if (number >= p.entryAt.size()) {
+    // A record without room for the walk (not loaded from the file): from
+    // the start of the member area.
+    size_t pos = p.memberArea, at = pos;
+    uint16_t length = 0;
+    for (uint32_t i = 0; i <= number; ++i) {
+      at = pos;
+      VESK_TRY(stepEntry(p, &pos, &length));
+    }
+    *out = {slot, at, length};
+    return VeskOk;
   }
-  *out = {slot, at, length};
+  // The walk goes on from where it stopped; every entry up to this one is
+  // checked once, as walking from the start would check it.
+  while (p.walked <= number) {
+    const size_t at = p.walkEnd;
+    uint16_t length = 0;
+    VESK_TRY(stepEntry(p, &p.walkEnd, &length));
+    p.entryAt[p.walked++] = static_cast<uint32_t>(at);
+  }
+  const size_t at = p.entryAt[number];
+  *out = {slot, at, getU16(p.body.data() + at)};
   return VeskOk;
 }
 

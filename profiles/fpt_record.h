@@ -43,6 +43,17 @@ struct Profile {
   std::vector<uint8_t> body;
   ProfileHead head;
   size_t memberArea = 0;  // where the member area starts in the body
+  // The body positions of the member entries walked so far, so that a
+  // sequence of member calls does not walk the area from its start each
+  // time; the room is made when the record is loaded, and the walk is
+  // forgotten whenever the body changes (forgetEntries).
+  mutable std::vector<uint32_t> entryAt;
+  mutable uint32_t walked = 0;
+  mutable size_t walkEnd = 0;  // behind the last entry walked
+  void forgetEntries() const {
+    walked = 0;
+    walkEnd = memberArea;
+  }
 
   uint32_t nvCount() const { return uint32_t{head.manNVs} + head.optNVs; }
   uint32_t cpCount() const { return uint32_t{head.manCPs} + head.optCPs; }

@@ -247,6 +247,7 @@ ResultCode writeMember(FileInfo& info, const Profile& p, const Entry& e, const s
   if (keep) {
     copy->body.resize(e.pos);
     copy->body.insert(copy->body.end(), bytes.begin(), bytes.end());
+    copy->forgetEntries();
     part.lastReadValid = true;
     part.lastReadGeneration = info.stream->generation();
     part.lastReadDataOffset = info.dataOffset;

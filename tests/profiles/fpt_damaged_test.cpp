@@ -180,6 +180,51 @@ TEST_F(FPTDamaged, ReadsGiveErrorCodes) {
   }
 }
 
+// Member calls on one handle remember how far the member area was walked:
+// a damaged entry answers every call that must pass it, whatever was read
+// before or after, and a member rewritten on an editing handle moves the
+// entries behind it.
+TEST_F(FPTDamaged, MemberReadsInAnyOrderAgreeWithAWalkFromTheStart) {
+  const std::string base = baseFile();
+  const Layout layout(base);
+  std::string b = base;
+  putU16(b, layout.entry[2], 0x400);  // the first CP entry runs past the record
+  writeFileBytes(path, b);
+  FileInfo* info = nullptr;
+  ASSERT_EQ(VeskOpenFile(path.c_str(), VeskFileFpt, 0, 0, &info), VeskOk);
+  EXPECT_EQ(getNV(info, 1, 2), VeskOk);
+  EXPECT_EQ(getCP(info, 1, 2), VeskErrInternal);
+  EXPECT_EQ(getNV(info, 1, 1), VeskOk);
+  EXPECT_EQ(getCP(info, 1, 1), VeskErrInternal);
+  EXPECT_EQ(getNV(info, 1, 2), VeskOk);
+  EXPECT_EQ(VeskCloseFile(info), VeskOk);
+
+  // A new profile written member by member, each read back between the
+  // writes: every write moves what follows the member it wrote.
+  writeFileBytes(path, base);
+  ASSERT_EQ(VeskEditFile(path.c_str(), VeskFileFpt, &info), VeskOk);
+  ASSERT_EQ(VeskSetFileVersion(info, 1, 0, 3, vesk::test::kFptRefId), VeskOk);
+  ASSERT_EQ(setProfile(info, 3, 3, "r", 2, 2), VeskOk);
+  const uint8_t v[4] = {1, 2, 3, 4};
+  const auto cpName = [&](uint16_t slot) {
+    char name[64] = {};
+    uint16_t nameLen = sizeof name;
+    const ResultCode rc = VeskGetFPTCP(info, 3, slot, nullptr, name, &nameLen, nullptr, nullptr, nullptr, nullptr,
+                                       nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    return rc == VeskOk ? std::string(name) : "error " + std::to_string(rc);
+  };
+  ASSERT_EQ(setNV(info, 3, 1), VeskOk);
+  EXPECT_EQ(getCP(info, 3, 2), VeskErrEmptyRecord);  // a slot never written
+  ASSERT_EQ(setNV(info, 3, 2, "a longer member name", 1, 0, 4, v, v), VeskOk);
+  EXPECT_EQ(getNV(info, 3, 2), VeskOk);
+  ASSERT_EQ(setCP(info, 3, 1, 0, "first"), VeskOk);
+  EXPECT_EQ(cpName(1), "first");
+  ASSERT_EQ(setCP(info, 3, 2, 0, "second"), VeskOk);
+  EXPECT_EQ(cpName(2), "second");
+  EXPECT_EQ(cpName(1), "first");
+  EXPECT_EQ(VeskCloseFile(info), VeskOk);
+}
+
 TEST_F(FPTDamaged, ImpossibleCountersRefuseTheOpen) {
   const std::string base = baseFile();
   struct Case {
