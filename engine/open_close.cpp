@@ -87,7 +87,7 @@ ResultCode lockRefusal(platform::OpenError why) {
 
 // A new file at `path`, written into its replacement file until close: the
 // path shows nothing of it before that.
-ResultCode startNewFile(FileInfo& info, uint8_t format, size_t window = 0) {
+ResultCode startNewFile(FileInfo& info, uint8_t format, size_t window) {
   platform::OpenError why = platform::OpenError::None;
   auto file = ReplacingFile::begin(info.path, nullptr, &why);
   if (!file) return lockRefusal(why);

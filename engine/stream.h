@@ -150,13 +150,8 @@ class Stream {
     return buffer_.data() + winLen_;
   }
   void commitAppend(size_t n) {
-    // A dirty range ends at or before the window's end: it now reaches
-    // behind the new bytes.
-    if (dirtyHi_ <= dirtyLo_) dirtyLo_ = winLen_;
-    position_ = length_;
-    noteWrite(buffer_.data() + winLen_, n);
-    winLen_ += n;
-    dirtyHi_ = winLen_;
+    position_ = length_;  // where the window ends
+    commitRoom(n);
   }
   // Writes the dirty range back.
   bool flush();

@@ -66,12 +66,13 @@ ResultCode findDuplicate(FileInfo& info, const char* text, uint32_t size, uint16
   return rc;
 }
 
-// The head of a string record: key, body length, hash and encoding (0:
-// 8-bit text), as two big-endian words.
-void putStringHead(uint8_t* record, uint32_t index, uint32_t size, uint16_t hash) {
+// A string record: its head (key, body length, hash and encoding 0 for
+// 8-bit text, as two big-endian words), then the text.
+void putStringRecord(uint8_t* record, uint32_t index, const char* text, uint32_t size, uint16_t hash) {
   const uint32_t body = size + 3;
   putU32(record, (index & 0xFFFFFF) << 8 | body >> 8);
   putU32(record + 4, (body & 0xFF) << 24 | static_cast<uint32_t>(hash) << 8);
+  std::memcpy(record + kRecordHeadSize, text, size);
 }
 
 // Writes a whole string record at `offset` where the lean append does not
@@ -82,8 +83,7 @@ ResultCode writeRecordAnywhere(FileInfo& info, uint32_t offset, uint32_t index, 
   const size_t total = kRecordHeadSize + size;
   VESK_TRY(io::seek(info, offset));
   if (uint8_t* room = info.stream->writeRoom(total)) {
-    putStringHead(room, index, size, hash);
-    std::memcpy(room + kRecordHeadSize, text, size);
+    putStringRecord(room, index, text, size, hash);
     info.stream->commitRoom(total);
   } else {
     // Most strings are short: their records are put together on the stack.
@@ -94,8 +94,7 @@ ResultCode writeRecordAnywhere(FileInfo& info, uint32_t offset, uint32_t index, 
       large.resize(total);
       record = large.data();
     }
-    putStringHead(record, index, size, hash);
-    std::memcpy(record + kRecordHeadSize, text, size);
+    putStringRecord(record, index, text, size, hash);
     VESK_TRY(io::write(info, record, total));
   }
   return noteRecordWritten(info, static_cast<uint64_t>(offset) + total);
@@ -110,8 +109,7 @@ inline ResultCode writeStringRecord(FileInfo& info, uint32_t offset, uint32_t in
   Stream& stream = *info.stream;
   uint8_t* room = stream.appendRoom(offset, total);
   if (room == nullptr) return writeRecordAnywhere(info, offset, index, text, size, hash);
-  putStringHead(room, index, size, hash);
-  std::memcpy(room + kRecordHeadSize, text, size);
+  putStringRecord(room, index, text, size, hash);
   stream.commitAppend(total);
   return noteRecordWritten(info, static_cast<uint64_t>(offset) + total);
 }
