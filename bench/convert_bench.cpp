@@ -190,34 +190,29 @@ void BM_EditSmall_Library(benchmark::State& state) {
 }
 BENCHMARK(BM_EditSmall_Library)->Unit(benchmark::kMicrosecond)->Iterations(200);
 
-void BM_WriteSmall_Baseline(benchmark::State& state) {
+// 10 KB written at the start of the output and synced, opened with `flags`
+// beside O_WRONLY | O_CREAT.
+void writeSmall(benchmark::State& state, int flags) {
   if (!usable(state)) return;
   const std::vector<char> bytes(10000, 'x');
   for (auto _ : state) {
-    const int fd = ::open(files().out.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    const int fd = ::open(files().out.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0644);
     const bool ok = fd >= 0 && ::pwrite(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size()) &&
                     ::fsync(fd) == 0;
     if (fd >= 0) ::close(fd);
     if (!ok) state.SkipWithError("write failed");
   }
 }
+
+// Written over the blocks the file already has.
+void BM_WriteSmall_Baseline(benchmark::State& state) { writeSmall(state, 0); }
 BENCHMARK(BM_WriteSmall_Baseline)->Unit(benchmark::kMicrosecond)->Iterations(200);
 
 // The same 10 KB written as a program writes a whole file, and as the 50 MB
 // copy above writes its output: the file cut to nothing, written, synced.
 // Its sync makes the new blocks and the file's new length durable, which the
 // overwrite in place above never has to.
-void BM_RewriteSmall_Baseline(benchmark::State& state) {
-  if (!usable(state)) return;
-  const std::vector<char> bytes(10000, 'x');
-  for (auto _ : state) {
-    const int fd = ::open(files().out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    const bool ok = fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) &&
-                    ::fsync(fd) == 0;
-    if (fd >= 0) ::close(fd);
-    if (!ok) state.SkipWithError("write failed");
-  }
-}
+void BM_RewriteSmall_Baseline(benchmark::State& state) { writeSmall(state, O_TRUNC); }
 BENCHMARK(BM_RewriteSmall_Baseline)->Unit(benchmark::kMicrosecond)->Iterations(200);
 
 // The floor of a commit by replacement: a new file beside the target gets

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -15,6 +14,12 @@
 #include "tests/support/temp_dir.h"
 
 namespace {
+
+// The whole file, as bytes.
+std::vector<uint8_t> fileBytes(const std::string& path) {
+  const std::string bytes = vesk::test::readFileBytes(path);
+  return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
 
 using vesk::IndexArray;
 namespace io = vesk::io;
@@ -234,14 +239,9 @@ TEST(Primitives, HeldBytesAndWriteRoomAgreeWithReadAndWrite) {
   EXPECT_EQ(s->heldBytes(bytes.size() + 3, 8), nullptr);  // beyond the file's end
 
   ASSERT_TRUE(s->close(0));
-  std::FILE* f = std::fopen(dir.file("held").c_str(), "rb");
-  ASSERT_NE(f, nullptr);
-  std::vector<uint8_t> file(bytes.size() + 6);
-  EXPECT_EQ(std::fread(file.data(), 1, file.size(), f), file.size());
-  std::fclose(f);
   std::memcpy(bytes.data() + 96, "mid", 3);
   bytes.insert(bytes.end(), {'t', 'a', 'i', 'l', '!', 0});
-  EXPECT_EQ(file, bytes);
+  EXPECT_EQ(fileBytes(dir.file("held")), bytes);
 }
 
 // An append at the file's end put together in appendRoom() keeps every
@@ -341,15 +341,7 @@ TEST(Primitives, AppendRoomKeepsWhatAWriteAtTheEndKeeps) {
   ASSERT_TRUE(lean->close(0));
   ASSERT_TRUE(general->close(0));
   expected.push_back(0);
-  for (const char* name : {"lean", "general"}) {
-    std::FILE* f = std::fopen(dir.file(name).c_str(), "rb");
-    ASSERT_NE(f, nullptr);
-    std::vector<uint8_t> file(expected.size() + 1);
-    EXPECT_EQ(std::fread(file.data(), 1, file.size(), f), expected.size()) << name;
-    std::fclose(f);
-    file.resize(expected.size());
-    EXPECT_EQ(file, expected) << name;
-  }
+  for (const char* name : {"lean", "general"}) EXPECT_EQ(fileBytes(dir.file(name)), expected) << name;
 }
 
 // Scattered writes and reads on an editing stream agree with a plain copy
@@ -406,13 +398,7 @@ TEST(Primitives, ScatteredWritesAndReadsAgreeWithTheFile) {
   }
   ASSERT_TRUE(s->close(9));
   model.push_back(9);
-  std::FILE* f = std::fopen(dir.file("f").c_str(), "rb");
-  ASSERT_NE(f, nullptr);
-  std::vector<uint8_t> file(model.size() + 1);
-  EXPECT_EQ(std::fread(file.data(), 1, file.size(), f), model.size());
-  std::fclose(f);
-  file.resize(model.size());
-  EXPECT_EQ(file, model);
+  EXPECT_EQ(fileBytes(dir.file("f")), model);
 }
 
 }  // namespace
