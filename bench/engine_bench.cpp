@@ -39,6 +39,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -51,6 +52,7 @@
 
 #include "api/veskap32.h"
 #include "engine/crc.h"
+#include "platform/large_memory.h"
 
 // ---------------------------------------------------------------- heap count
 //
@@ -437,16 +439,21 @@ BENCHMARK_CAPTURE(BM_OpenProcess, Cat, "cat")->Unit(benchmark::kMillisecond)->Us
 BENCHMARK_CAPTURE(BM_OpenProcess, Cksum, "cksum")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Heap growth of a read-only handle on the 67 MB file: what the open takes
-// at its peak and what the handle keeps while it is open.
+// at its peak and what the handle keeps while it is open. The index, a large
+// block (platform/large_memory.h), does not pass operator new and is added
+// from the large blocks' own count: it is the open's last allocation and is
+// kept, so the peak is either the heap's own (the CRC check's buffer, freed
+// before the index is read) or what the open ends with.
 void BM_OpenHeap(benchmark::State& state) {
   const LargeFile& f = largeFile();
   if (!f.failure.empty()) {
     state.SkipWithError(f.failure.c_str());
     return;
   }
-  int64_t retained = 0, peakGrowth = 0, mallinfoGrowth = 0;
+  int64_t retained = 0, peakGrowth = 0, mallinfoGrowth = 0, mapped = 0;
   for (auto _ : state) {
     const int64_t base = heap::current.load();
+    const vesk::platform::LargeMemoryUse largeBase = vesk::platform::largeMemoryInUse();
     heap::peak.store(base);
     const size_t mallocBase = mallinfo2().uordblks;
     FileInfo* info = nullptr;
@@ -455,8 +462,11 @@ void BM_OpenHeap(benchmark::State& state) {
       state.SkipWithError(describe("VeskOpenFile", rc).c_str());
       break;
     }
-    retained = heap::current.load() - base;
-    peakGrowth = heap::peak.load() - base;
+    const vesk::platform::LargeMemoryUse large = vesk::platform::largeMemoryInUse();
+    const int64_t largeGrowth = static_cast<int64_t>(large.requested - largeBase.requested);
+    mapped = static_cast<int64_t>(large.mapped - largeBase.mapped);
+    retained = heap::current.load() - base + largeGrowth;
+    peakGrowth = std::max(heap::peak.load() - base, retained);
     mallinfoGrowth = static_cast<int64_t>(mallinfo2().uordblks) - static_cast<int64_t>(mallocBase);
     VeskCloseFile(info);
   }
@@ -464,6 +474,7 @@ void BM_OpenHeap(benchmark::State& state) {
   state.counters["retained_bytes"] = static_cast<double>(retained);
   state.counters["peak_bytes"] = static_cast<double>(peakGrowth);
   state.counters["mallinfo_bytes"] = static_cast<double>(mallinfoGrowth);
+  state.counters["mapped_bytes"] = static_cast<double>(mapped);
 }
 BENCHMARK(BM_OpenHeap)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -690,6 +701,7 @@ void printSummary(const std::map<std::string, Measured>& r) {
     std::printf("%-40s %9.0f KiB %9.0f KiB %9.2fx  %-14s %s\n", "heap peak during open / index", peak / 1024,
                 index / 1024, peak / index, "index+16 KiB", peak <= index + slack ? "met" : "MISSED");
     std::printf("%-40s %9.0f KiB (malloc arena growth while open, mallinfo2)\n", "", counter("mallinfo_bytes") / 1024);
+    std::printf("%-40s %9.0f KiB (the index as mapped: in whole huge pages)\n", "", counter("mapped_bytes") / 1024);
   }
 }
 

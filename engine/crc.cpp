@@ -203,6 +203,11 @@ __attribute__((target(VESK_WIDE))) uint16_t foldVpclmul(const uint8_t* p, size_t
   _mm512_store_si512(blocks, x);
   __m128i one = load16(blocks);
   for (int b = 1; b < 4; ++b) one = fold(one, by128, load16(blocks + 16 * b));
+  // finishFold and whatever the caller runs next may use the SSE encodings:
+  // with the upper halves of the wide registers left dirty, each of those
+  // instructions would wait on them (measured: a byte swap loop after a CRC
+  // took twice as long). The compiler does not clear them before a tail call.
+  _mm256_zeroupper();
   return finishFold(one, p, count);
 }
 

@@ -12,11 +12,12 @@
 #include <vector>
 
 #include "api/veskap32.h"
+#include "platform/large_memory.h"
 
 namespace vesk {
 
 struct IndexArray {
-  std::vector<uint32_t> entries;  // entries[0] unused
+  std::vector<uint32_t, platform::LargeArrayAllocator<uint32_t>> entries;  // entries[0] unused
   uint32_t count = 0;
 
   uint32_t capacity() const { return entries.empty() ? 0 : static_cast<uint32_t>(entries.size() - 1); }

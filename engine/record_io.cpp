@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "base/coding.h"
 #include "engine/container.h"
@@ -76,6 +79,28 @@ ResultCode writeU32(FileInfo& info, uint32_t value) {
 }
 
 namespace {
+
+// Index entries as the file holds them, put in host order in place:
+// big-endian words, or little-endian ones for the old layout.
+void entriesToHost(uint32_t* words, size_t n, bool littleEndian) {
+  size_t i = 0;
+#if defined(__SSE2__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  if (littleEndian) return;
+  // Four words at a time: the bytes of each 16-bit half swapped, then the
+  // halves.
+  for (; i + 4 <= n; i += 4) {
+    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(words + i));
+    x = _mm_or_si128(_mm_slli_epi16(x, 8), _mm_srli_epi16(x, 8));
+    x = _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, 0xB1), 0xB1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(words + i), x);
+  }
+#endif
+  for (; i < n; ++i) {
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(words + i);
+    words[i] = littleEndian ? getU32LE(p) : getU32(p);
+  }
+}
+
 bool hostIsLittleEndian() {
   const uint16_t probe = 1;
   uint8_t first;
@@ -144,13 +169,17 @@ ResultCode readIndex(FileInfo& info, uint32_t count, uint32_t capacity, IndexArr
   array->entries.assign(static_cast<size_t>(count > capacity ? count : capacity) + 1, 0);
   array->count = count;
   // The entries are read straight into the array and put in host order in
-  // place, so a large index is never held twice.
-  uint32_t* first = array->entries.data() + 1;
-  VESK_TRY(read(info, first, static_cast<size_t>(count) * 4));
+  // place, so a large index is never held twice. They are read a piece at a
+  // time and each piece is converted while it is still in the cache.
+  constexpr uint32_t kPiece = 16384;
   const bool old = isOldLayout(info);
-  for (uint32_t i = 0; i < count; ++i) {
-    const uint8_t* p = reinterpret_cast<const uint8_t*>(first + i);
-    first[i] = old ? getU32LE(p) : getU32(p);
+  uint32_t* first = array->entries.data() + 1;
+  for (uint32_t done = 0; done < count;) {
+    const uint32_t n = std::min(count - done, kPiece);
+    uint32_t* at = first + done;
+    VESK_TRY(read(info, at, static_cast<size_t>(n) * 4));
+    entriesToHost(at, n, old);
+    done += n;
   }
   return VeskOk;
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "api/veskap32.h"
 #include "tests/support/lang_fixture.h"
@@ -272,6 +273,25 @@ TEST_F(LangStrings, IndexGrowthAcrossManyStrings) {
   info = reopen();
   for (uint32_t i = 1; i <= 250; ++i) ASSERT_EQ(readString(info, i), "s" + std::to_string(i));
   EXPECT_EQ(VeskCloseFile(info), VeskOk);
+}
+
+TEST_F(LangStrings, LargeIndexReadsBackInBothByteOrders) {
+  // An open reads its index a piece of 16,384 entries at a time and puts
+  // each piece in host order: in the big-endian index, more than two pieces
+  // and a few entries over; in the old layout's little-endian one, as many as
+  // its 16-bit header length allows.
+  for (const auto& [format, count] : {std::pair{3u, 2u * 16384 + 7}, std::pair{1u, 16003u}}) {
+    SCOPED_TRACE(format);
+    TempDir d;
+    path = d.file("large.deu");
+    FileInfo* info = createFile(format);
+    for (uint32_t i = 1; i <= count; ++i)
+      ASSERT_EQ(VeskSetASCIIResource(info, 0, i, ("s" + std::to_string(i)).c_str(), nullptr), VeskOk) << i;
+    ASSERT_EQ(VeskCloseFile(info), VeskOk);
+    info = reopen();
+    for (uint32_t i = 1; i <= count; ++i) ASSERT_EQ(readString(info, i), "s" + std::to_string(i)) << i;
+    EXPECT_EQ(VeskCloseFile(info), VeskOk);
+  }
 }
 
 }  // namespace
