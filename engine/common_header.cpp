@@ -32,7 +32,7 @@ bool isOldLayout(const FileInfo& info) {
   return f != nullptr && info.majorFmtVer == f->lowestFmt;
 }
 
-ResultCode readCommonHeader(FileInfo& info, bool checkCrc, bool checkDataCrcToo) {
+ResultCode readCommonHeader(FileInfo& info, CrcCheck check) {
   const KindFacts* facts = kindFacts(info.fileType);
   if (facts == nullptr) return VeskErrFileType;
   const ResultCode mismatch = kindMismatch(info.fileType);
@@ -79,6 +79,15 @@ ResultCode readCommonHeader(FileInfo& info, bool checkCrc, bool checkDataCrcToo)
     VESK_TRY(io::readU32(info, &info.headerLength));
   }
   VESK_TRY(io::readU16(info, &info.headerCrc));
+  if (check == CrcCheck::DataThenHeader) {
+    // The CRC of what lies in front of the CRC field (the window holds it),
+    // then of every byte read from behind the field to the region's end.
+    const uint64_t here = info.stream->tell();
+    uint16_t front = 0;
+    VESK_TRY(crcOfFileRange(info, 0, headerCrcOffset(info), 0, &front));
+    VESK_TRY(io::seek(info, here));
+    info.stream->trackReads(here, info.headerLength, front);
+  }
   VESK_TRY(io::readU32(info, &info.dataOffset));
   VESK_TRY(io::readU32(info, &info.dataLength));
 
@@ -90,13 +99,20 @@ ResultCode readCommonHeader(FileInfo& info, bool checkCrc, bool checkDataCrcToo)
   if (info.dataLength < 2) return VeskErrInternal;
   if (info.dataLength > 2 && info.dataOffset < info.headerLength) return VeskErrInternal;
 
-  if (checkCrc) {
-    // One buffer for both checks, freed before the kind reads its index.
+  if (check == CrcCheck::Header) {
     CheckBuffer buffer(info);
     uint16_t crc = 0;
     VESK_TRY(computeHeaderCrc(info, &crc, &buffer));
     if (crc != info.headerCrc) return VeskErrCrc;
-    if (checkDataCrcToo) VESK_TRY(checkDataCrc(info, nullptr, &buffer));
+  } else if (check == CrcCheck::DataThenHeader) {
+    // The buffer is freed before the kind reads its index.
+    CheckBuffer buffer(info);
+    const ResultCode rc = checkDataCrc(info, nullptr, &buffer);
+    if (rc != VeskOk) {
+      uint16_t crc = 0;
+      VESK_TRY(computeHeaderCrc(info, &crc, &buffer));
+      return crc != info.headerCrc ? VeskErrCrc : rc;
+    }
   }
 
   VESK_TRY(io::seek(info, commonHeaderSize(info)));
@@ -105,6 +121,21 @@ ResultCode readCommonHeader(FileInfo& info, bool checkCrc, bool checkDataCrcToo)
     VESK_TRY(io::readU8(info, &info.scope));
   }
   return VeskOk;
+}
+
+ResultCode finishHeaderCrc(FileInfo& info) {
+  const PrefixCrc& read = info.stream->readPrefix();
+  const uint64_t start = headerCrcOffset(info) + 2;
+  const uint64_t end = info.headerLength;
+  uint16_t crc = 0;
+  if (read.on() && read.next() >= start && read.next() <= end) {
+    const uint64_t saved = info.stream->tell();
+    VESK_TRY(crcOfFileRange(info, read.next(), end - read.next(), read.crc(), &crc));
+    VESK_TRY(io::seek(info, saved));
+  } else {
+    VESK_TRY(computeHeaderCrc(info, &crc));
+  }
+  return crc == info.headerCrc ? VeskOk : VeskErrCrc;
 }
 
 void initNewHeader(FileInfo& info, uint8_t format) {

@@ -40,10 +40,26 @@ bool isOldLayout(const FileInfo& info);
 inline uint32_t headerCrcOffset(const FileInfo& info) { return isOldLayout(info) ? 790 : 792; }
 inline uint32_t commonHeaderSize(const FileInfo& info) { return isOldLayout(info) ? 800 : 802; }
 
+// Which CRCs readCommonHeader checks.
+enum class CrcCheck {
+  None,
+  // The header CRC, now. The data CRC is the caller's: an edit checks it
+  // after the kind's header, a reader that copies the block from what it
+  // reads (see openKind).
+  Header,
+  // The data CRC, now. The header CRC is kept from here on from the bytes
+  // read of the header region, so that the kind's open reads the region (in
+  // a large file mostly its index) once; finishHeaderCrc checks it after.
+  // A failure of the data CRC check is answered by a bad header CRC first.
+  DataThenHeader,
+};
+
 // Reads and checks the common header (and the resource identity of kinds
-// that have one), verifying the header CRC when asked, and the data CRC when
-// asked as well (an edit checks it after the kind's header: see openKind).
-ResultCode readCommonHeader(FileInfo& info, bool checkCrc, bool checkDataCrcToo);
+// that have one), with the CRC checks asked for.
+ResultCode readCommonHeader(FileInfo& info, CrcCheck check);
+// For CrcCheck::DataThenHeader: the header CRC from what was read of the
+// header region and the rest of it, read now. The position is left alone.
+ResultCode finishHeaderCrc(FileInfo& info);
 
 // Sets up the header of a new file in memory at the given format.
 void initNewHeader(FileInfo& info, uint8_t format);

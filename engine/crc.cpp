@@ -197,17 +197,20 @@ __attribute__((target(VESK_WIDE))) uint16_t foldVpclmul(const uint8_t* p, size_t
     p += 64;
     count -= 64;
   }
-  // The four blocks of x, in message order, into one.
-  const __m128i by128 = _mm_set_epi64x(static_cast<long long>(kFold128), static_cast<long long>(kFold192));
+  // The four blocks of x, in message order, into one. They go through
+  // memory, and the wide registers are cleared before the narrow code runs:
+  // finishFold and whatever the caller runs next may use the SSE encodings,
+  // and with the upper halves of the wide registers left dirty each of those
+  // instructions waits on them (measured: a byte swap loop right after a CRC
+  // took six times as long). Left alone, the compiler reads the blocks from
+  // the wide register after its own clear, which leaves them dirty again.
   alignas(64) uint8_t blocks[64];
   _mm512_store_si512(blocks, x);
+  asm volatile("" : : "m"(blocks) : "memory");
+  _mm256_zeroupper();
+  const __m128i by128 = _mm_set_epi64x(static_cast<long long>(kFold128), static_cast<long long>(kFold192));
   __m128i one = load16(blocks);
   for (int b = 1; b < 4; ++b) one = fold(one, by128, load16(blocks + 16 * b));
-  // finishFold and whatever the caller runs next may use the SSE encodings:
-  // with the upper halves of the wide registers left dirty, each of those
-  // instructions would wait on them (measured: a byte swap loop after a CRC
-  // took twice as long). The compiler does not clear them before a tail call.
-  _mm256_zeroupper();
   return finishFold(one, p, count);
 }
 

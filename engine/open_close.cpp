@@ -15,10 +15,12 @@ namespace vesk {
 namespace {
 
 // Runs the kind's open routine after the common header and checks that the
-// header length the file states is where the kind's arrays end. An edit
-// checks the data CRC after the kind's header was read, so that its kind
-// can look at the block in the same pass; a bad data CRC is still the answer
-// before any fault of the kind's header.
+// header length the file states is where the kind's arrays end. A bad CRC
+// is always the answer before any fault of the kind's header.
+// A reader checks the data CRC first and the header CRC from the bytes the
+// kind's open reads of the header region, which it so reads only once. An
+// edit checks the header CRC first and the data CRC after the kind's header
+// was read, so that its kind can look at the block in the same pass.
 // A reader may put the data CRC off (see openForReading): a fault found
 // after the common header is then answered by a bad data CRC first, as the
 // check in front of it would have.
@@ -27,10 +29,14 @@ ResultCode openKind(FileInfo& info, bool checkCrc, bool editing, bool dataCrcLat
   if (ops == nullptr) return VeskErrUnimplemented;
   const bool dataCrcAfter = checkCrc && editing;
   const bool watched = checkCrc && !editing && dataCrcLater;
-  VESK_TRY(readCommonHeader(info, checkCrc, !dataCrcAfter && !watched));
+  const bool headerCrcAfter = checkCrc && !dataCrcAfter && !watched;
+  VESK_TRY(readCommonHeader(info, !checkCrc       ? CrcCheck::None
+                                  : headerCrcAfter ? CrcCheck::DataThenHeader
+                                                   : CrcCheck::Header));
   if (watched) watchDataReads(info);
   ResultCode rc = guarded([&] { return ops->open(info); });
   if (rc == VeskOk && info.stream->tell() != info.headerLength) rc = VeskErrInternal;
+  if (headerCrcAfter) VESK_TRY(finishHeaderCrc(info));
   if (dataCrcAfter) VESK_TRY(checkDataCrc(info, rc == VeskOk ? info.kind->editObserver() : nullptr));
   if (watched && rc != VeskOk && checkWatchedDataCrc(info) == VeskErrCrc) return VeskErrCrc;
   return rc;

@@ -180,10 +180,10 @@ class Stream {
   void trackAppends(uint64_t pieceSize) { appended_.start(pieceSize); }
   const AppendCrc& appended() const { return appended_; }
   // From now on, keeps the CRC of what is read of [from, to) from its start
-  // on (engine/stream_crc.h), the window's bytes included. For a stream
-  // that is only read.
-  void trackReads(uint64_t from, uint64_t to) {
-    prefix_.start(from, to);
+  // on (engine/stream_crc.h), the window's bytes included, going on from
+  // `initial`. For a stream that is only read.
+  void trackReads(uint64_t from, uint64_t to, uint16_t initial = 0) {
+    prefix_.start(from, to, initial);
     if (winValid_) prefix_.take(winStart_, buffer_.data(), winLen_);
   }
   const PrefixCrc& readPrefix() const { return prefix_; }

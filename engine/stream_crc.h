@@ -64,11 +64,13 @@ class AppendCrc {
 // first byte it skipped, and the rest is read once at the end.
 class PrefixCrc {
  public:
-  void start(uint64_t from, uint64_t to) {
+  // `initial` is the CRC of what comes before `from`, where the CRC covers
+  // more than [from, to).
+  void start(uint64_t from, uint64_t to, uint16_t initial = 0) {
     on_ = true;
     next_ = from;
     end_ = to;
-    crc_ = 0;
+    crc_ = initial;
   }
   bool on() const { return on_; }
   // Bytes read from the file at `at`.

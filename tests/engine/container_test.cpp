@@ -112,6 +112,39 @@ TEST(Container, CrcRanges) {
   EXPECT_EQ(readFileBytes(path), bad);  // a refused edit leaves every byte as it was
 }
 
+TEST(Container, DamageBehindTheHeaderCrcFieldIsABadCrcFirst) {
+  // A reader's open answers a bad header CRC before anything the damaged
+  // bytes would make the kind's open say (a count the file cannot hold, an
+  // index that ends elsewhere than the header region), whichever byte of the
+  // region behind the CRC field is damaged: the data block's position and
+  // length, the identity, the kind's header or its index.
+  for (uint32_t format : {1u, 3u}) {
+    SCOPED_TRACE(format);
+    TempDir dir;
+    const std::string path = dir.file("h");
+    ASSERT_EQ(makeLangFile(path, format, {"alpha", "beta", "gamma", "delta", "epsilon"}), VeskOk);
+    const std::string good = readFileBytes(path);
+    const bool old = format == 1;
+    const size_t crcField = old ? 790 : 792, blockFields = crcField + 2;
+    const size_t headerLength = old ? be16(good, 788) : be32(good, 788);
+    FileInfo* info = nullptr;
+    for (size_t at = blockFields; at < headerLength; ++at) {
+      for (uint8_t bit : {0x01, 0x80}) {
+        std::string bad = good;
+        bad[at] = static_cast<char>(bad[at] ^ bit);
+        writeFileBytes(path, bad);
+        // A data offset made to point into the header region is refused as
+        // impossible before the CRCs; everything else is a bad CRC.
+        const bool intoHeader = at < blockFields + 4 && be32(bad, blockFields) < headerLength;
+        ASSERT_EQ(openLang(path, 1, &info), intoHeader ? VeskErrInternal : VeskErrCrc) << at << " " << int(bit);
+      }
+    }
+    writeFileBytes(path, good);
+    ASSERT_EQ(openLang(path, 1, &info), VeskOk);
+    VeskCloseFile(info);
+  }
+}
+
 TEST(Container, GrowthMovesTheFirstRecordToTheEnd) {
   TempDir dir;
   const std::string path = dir.file("g");
