@@ -28,6 +28,7 @@
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
 #include <immintrin.h>
 #define VESK_CRC_FOLD 1
 #endif
@@ -214,27 +215,39 @@ __attribute__((target(VESK_WIDE))) uint16_t foldVpclmul(const uint8_t* p, size_t
   return finishFold(one, p, count);
 }
 
-bool detectFolding() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse2");
-}
+// What the processor offers, asked of it directly: the compiler's own
+// feature probe asks it a few dozen questions when the library is loaded,
+// each a trap into the hypervisor on a virtual machine (0.1 ms of every
+// process that loads the library).
+struct Features {
+  bool fold = false;       // carry-less multiply with SSE2
+  bool shortFold = false;  // and SSSE3 byte shuffles
+  bool wide = false;       // and AVX-512 with its carry-less multiply, enabled by the system
+};
 
-bool detectShortFolding() {
-  __builtin_cpu_init();
-  return detectFolding() && __builtin_cpu_supports("ssse3");
-}
-
-bool detectWideFolding() {
-  __builtin_cpu_init();
-  return detectFolding() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("vpclmulqdq");
+Features detectFeatures() {
+  Features f;
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  if (!__get_cpuid(1, &a, &b, &c, &d)) return f;
+  f.fold = (c & bit_PCLMUL) != 0 && (d & bit_SSE2) != 0;
+  f.shortFold = f.fold && (c & bit_SSSE3) != 0;
+  if (!f.fold || (c & bit_OSXSAVE) == 0 || __get_cpuid_max(0, nullptr) < 7) return f;
+  // The system saves the SSE, AVX and all AVX-512 register state.
+  unsigned lo = 0, hi = 0;
+  __asm__ volatile("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
+  if ((lo & 0xE6) != 0xE6) return f;
+  __cpuid_count(7, 0, a, b, c, d);
+  f.wide = (b & bit_AVX512F) != 0 && (c & bit_VPCLMULQDQ) != 0;
+  return f;
 }
 
 #endif
 
 #ifdef VESK_CRC_FOLD
-const bool kCanFold = detectFolding();
-const bool kCanFoldWide = detectWideFolding();
-const bool kCanFoldShort = detectShortFolding();
+const Features kFeatures = detectFeatures();
+const bool kCanFold = kFeatures.fold;
+const bool kCanFoldWide = kFeatures.wide;
+const bool kCanFoldShort = kFeatures.shortFold;
 #else
 const bool kCanFold = false;
 #endif
