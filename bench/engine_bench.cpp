@@ -21,8 +21,9 @@
 //
 // Goals: open with CRC check, in process and as a whole process, at most 1.5
 // times its baseline; the store with duplicates at most 2.5 times. On a
-// shared machine run with --benchmark_repetitions=5: the summary keeps the
-// fastest repetition of each figure and of each baseline.
+// shared machine run with --benchmark_repetitions=5 (and
+// --benchmark_enable_random_interleaving=true): the summary gives the median
+// of each figure and the median of the ratios of same-numbered repetitions.
 //
 // The files live in a temporary directory under $TMPDIR (or /tmp) that is
 // removed at exit. Run a Release build:
