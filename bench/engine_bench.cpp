@@ -8,7 +8,7 @@
 //                    read() of the whole file in 64 KiB chunks plus crc16
 //   open, process    a whole process opening that file with its CRC check
 //                    (bench/open_check.c) against `cat FILE > /dev/null`, with
-//                    `cksum FILE` beside it
+//                    `cksum FILE` beside it, the three run by turns
 //   store            200,000 distinct strings into a new format-3 file and
 //                    close with shareDup 0, and 200,000 strings of which a
 //                    third repeat earlier ones with shareDup 1, each against
@@ -42,6 +42,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -420,24 +421,53 @@ bool runProgram(const std::vector<std::string>& args) {
 }
 
 // A whole process opening the large file with its CRC check, and the same
-// file through cat and cksum.
-void BM_OpenProcess(benchmark::State& state, const char* program) {
+// file through cat and cksum, the three run by turns in each iteration (in
+// an order that rotates): this VM's processors switch between a fast and a
+// slow state every few seconds, and so the changes fall on the three alike.
+// Measured as three benchmarks one after the other, the ratio moved between
+// 1.1x and 1.9x from run to run of one build; by turns it moves a few
+// hundredths. The counters are the median of each program's times and of
+// the iterations' ratios.
+double medianOf(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+void BM_OpenProcess(benchmark::State& state) {
   const LargeFile& f = largeFile();
   if (!f.failure.empty()) {
     state.SkipWithError(f.failure.c_str());
     return;
   }
+  const char* programs[3] = {VESK_OPEN_CHECK, "cat", "cksum"};
+  std::vector<double> ms[3], catRatio, cksumRatio;
+  size_t turn = 0;
   for (auto _ : state) {
-    if (!runProgram({program, f.path})) {
-      state.SkipWithError((std::string(program) + " failed").c_str());
-      break;
+    double took[3] = {};
+    for (size_t k = 0; k < 3; ++k) {
+      const size_t which = (turn + k) % 3;
+      const auto start = std::chrono::steady_clock::now();
+      if (!runProgram({programs[which], f.path})) {
+        state.SkipWithError((std::string(programs[which]) + " failed").c_str());
+        return;
+      }
+      took[which] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     }
+    ++turn;
+    for (size_t k = 0; k < 3; ++k) ms[k].push_back(took[k]);
+    catRatio.push_back(took[0] / took[1]);
+    cksumRatio.push_back(took[2] / took[1]);
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.size));
+  state.counters["library_ms"] = medianOf(ms[0]);
+  state.counters["cat_ms"] = medianOf(ms[1]);
+  state.counters["cksum_ms"] = medianOf(ms[2]);
+  state.counters["library_per_cat"] = medianOf(catRatio);
+  state.counters["cksum_per_cat"] = medianOf(cksumRatio);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.size * 3));
 }
-BENCHMARK_CAPTURE(BM_OpenProcess, Library, VESK_OPEN_CHECK)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_OpenProcess, Cat, "cat")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_OpenProcess, Cksum, "cksum")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Heap growth of a read-only handle on the 67 MB file: what the open takes
 // at its peak and what the handle keeps while it is open. The index, a large
@@ -665,6 +695,7 @@ using vesk::bench::SummaryReporter;
 void printSummary(const std::map<std::string, Measured>& r) {
   using vesk::bench::atMost;
   using vesk::bench::printRow;
+  using vesk::bench::printTimes;
   using vesk::bench::reportOnly;
   using vesk::bench::speedup;
   const int w = 40;
@@ -673,10 +704,19 @@ void printSummary(const std::map<std::string, Measured>& r) {
   printRow(r, w, "CRC-16 folded / tables", "BM_Crc16_Folded", "BM_Crc16_Table", reportOnly());
   printRow(r, w, "CRC-16 of 20-90 byte texts / tables", "BM_Crc16Short_Library", "BM_Crc16Short_Table", reportOnly());
   printRow(r, w, "open with CRC check, 67 MB", "BM_OpenCheckCrc_Library", "BM_OpenCheckCrc_ReadBaseline", atMost(1.5));
-  printRow(r, w, "process opening 67 MB / cat", "BM_OpenProcess/Library/real_time", "BM_OpenProcess/Cat/real_time",
-           atMost(1.5));
-  printRow(r, w, "cksum of 67 MB / cat", "BM_OpenProcess/Cksum/real_time", "BM_OpenProcess/Cat/real_time",
-           reportOnly());
+  const auto p = r.find("BM_OpenProcess/real_time");
+  if (p != r.end() && !p->second.ok) {
+    std::printf("%-*s failed: %s\n", w, "process opening 67 MB / cat", p->second.error.c_str());
+  } else if (p != r.end()) {
+    auto counter = [&](const char* name) {
+      const auto c = p->second.counters.find(name);
+      return c == p->second.counters.end() ? 0.0 : static_cast<double>(c->second);
+    };
+    printTimes(w, "process opening 67 MB / cat", counter("library_ms") * 1e6, counter("cat_ms") * 1e6, atMost(1.5),
+               counter("library_per_cat"));
+    printTimes(w, "cksum of 67 MB / cat", counter("cksum_ms") * 1e6, counter("cat_ms") * 1e6, reportOnly(),
+               counter("cksum_per_cat"));
+  }
   printRow(r, w, "store 200k strings, shareDup=0", "BM_Store_Library/shareDup:0", "BM_Store_FwriteBaseline/shareDup:0",
            atMost(3.0));
   printRow(r, w, "store 200k, 1/3 duplicates, shareDup=1", "BM_Store_Library/shareDup:1",
