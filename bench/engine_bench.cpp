@@ -692,6 +692,12 @@ BENCHMARK(BM_RandomRead_PreadBaseline);
 using vesk::bench::Measured;
 using vesk::bench::SummaryReporter;
 
+// A counter of a benchmark's figure, 0 when it has none.
+double counterOf(const Measured& m, const char* name) {
+  const auto c = m.counters.find(name);
+  return c == m.counters.end() ? 0.0 : static_cast<double>(c->second);
+}
+
 void printSummary(const std::map<std::string, Measured>& r) {
   using vesk::bench::atMost;
   using vesk::bench::printRow;
@@ -708,10 +714,7 @@ void printSummary(const std::map<std::string, Measured>& r) {
   if (p != r.end() && !p->second.ok) {
     std::printf("%-*s failed: %s\n", w, "process opening 67 MB / cat", p->second.error.c_str());
   } else if (p != r.end()) {
-    auto counter = [&](const char* name) {
-      const auto c = p->second.counters.find(name);
-      return c == p->second.counters.end() ? 0.0 : static_cast<double>(c->second);
-    };
+    auto counter = [&](const char* name) { return counterOf(p->second, name); };
     printTimes(w, "process opening 67 MB / cat", counter("library_ms") * 1e6, counter("cat_ms") * 1e6, atMost(1.5),
                counter("library_per_cat"));
     printTimes(w, "cksum of 67 MB / cat", counter("cksum_ms") * 1e6, counter("cat_ms") * 1e6, reportOnly(),
@@ -729,10 +732,7 @@ void printSummary(const std::map<std::string, Measured>& r) {
       std::printf("%-40s failed: %s\n", "heap of a read-only handle", h->second.error.c_str());
       return;
     }
-    auto counter = [&](const char* name) {
-      const auto c = h->second.counters.find(name);
-      return c == h->second.counters.end() ? 0.0 : static_cast<double>(c->second);
-    };
+    auto counter = [&](const char* name) { return counterOf(h->second, name); };
     const double index = counter("index_bytes");
     const double retained = counter("retained_bytes");
     const double peak = counter("peak_bytes");
