@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vesk::bench {
@@ -57,6 +58,14 @@ class SummaryReporter : public benchmark::ConsoleReporter {
   bool consoleAggregatesOnly = false;
 };
 
+// The median of some values, 0 for none.
+inline double medianOf(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
 // The median of the ratios lib / base of their repetitions of the same
 // number, or 0 without repetitions. Interleaved, where the machine's speed
 // changes under other load from one stretch to the next, each such ratio
@@ -68,9 +77,7 @@ inline double medianRoundRatio(const Measured& lib, const Measured& base, double
     if (b != base.rounds.end() && b->second > 0) ratios.push_back((ns / libItems) / (b->second / baseItems));
   }
   if (ratios.size() < 2 || ratios.size() != lib.rounds.size()) return 0;
-  std::sort(ratios.begin(), ratios.end());
-  const size_t n = ratios.size();
-  return n % 2 == 1 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2;
+  return medianOf(std::move(ratios));
 }
 
 inline std::string formatTime(double ns) {

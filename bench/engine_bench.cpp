@@ -428,19 +428,13 @@ bool runProgram(const std::vector<std::string>& args) {
 // 1.1x and 1.9x from run to run of one build; by turns it moves a few
 // hundredths. The counters are the median of each program's times and of
 // the iterations' ratios.
-double medianOf(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
 void BM_OpenProcess(benchmark::State& state) {
   const LargeFile& f = largeFile();
   if (!f.failure.empty()) {
     state.SkipWithError(f.failure.c_str());
     return;
   }
+  using vesk::bench::medianOf;
   const char* programs[3] = {VESK_OPEN_CHECK, "cat", "cksum"};
   std::vector<double> ms[3], catRatio, cksumRatio;
   size_t turn = 0;
